@@ -1,0 +1,85 @@
+// The earnings engine and work calendar: pure functions of the settings, the clock and the day records.
+
+export {
+  DEFAULT_PARAMS,
+  JOB_TYPES,
+  WORK_DAYS_PER_MONTH,
+  createDefaultParams,
+  getJobPreset,
+  getWorkDaysPerMonth,
+} from './params';
+export type {
+  ExtraIncomeItem,
+  Gender,
+  JobKey,
+  JobPreset,
+  JobTypePreset,
+  OvertimeType,
+  SalaryParams,
+  SalaryType,
+  ScheduleType,
+} from './params';
+
+export {
+  HOLIDAY_CALENDAR,
+  STATUTORY_HOLIDAYS,
+  formatDateKey,
+  getCalendarDayType,
+  getHolidayTable,
+  getPayDayKind,
+  isMakeupWorkday,
+  isOfficialHoliday,
+} from './calendar';
+export type { CalendarDayType, HolidayMark, HolidayTable, PayDayKind } from './calendar';
+
+export { toNonNegative } from './values';
+
+export {
+  getDailyWorkMinutes,
+  getHourlyRate,
+  getLunchMinutes,
+  getMinuteRate,
+  getMonthlyIncome,
+  getOvertimeHourlyRate,
+  isOnOrAfterJoinDate,
+  isOvertimeActive,
+  parseTimeToMinutes,
+} from './rates';
+export type { SettingsInput } from './rates';
+
+export {
+  applyManualRecord,
+  computeDayProgress,
+  computeDayProgressByMinute,
+  computeDayProgressPrecise,
+  getSecondsUntilWorkEnd,
+  getSecondsUntilWorkStart,
+  resolveClockTime,
+  secondsExcludingLunch,
+} from './progress';
+export type { DayProgress, DayState } from './progress';
+
+export {
+  buildWorkLogEntry,
+  getBillableMinutes,
+  getDaysUntilPayday,
+  getMonthSummary,
+  getMonthWorkStats,
+  getRecordAmount,
+} from './records';
+export type { BillingSnapshot, MonthSummary, MonthWorkStats, RecordAmount, WorkLog, WorkLogEntry } from './records';
+
+export { formatMoney } from './money';
+
+export {
+  WEEKDAY_LABELS,
+  buildCalendarCell,
+  buildMonthGrid,
+  formatDuration,
+  getCalendarDayLabel,
+  makeDateKey,
+} from './grid';
+export type { CalendarCell, DayLabel } from './grid';
+
+export { getSlogan, getWorkerState } from './worker';
+export type { Slogan, WorkerState } from './worker';

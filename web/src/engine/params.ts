@@ -1,0 +1,178 @@
+// The user's settings record, its defaults, the job presets and the paid days of each rest pattern.
+
+/** How the user is paid: by the month or by the hour. */
+export type SalaryType = 'monthly' | 'hourly';
+
+/** Overtime at the base rate times the day's multiplier ("rate"), or at a fixed hourly pay ("hour"). */
+export type OvertimeType = 'rate' | 'hour';
+
+/** Weekly rest pattern: Saturday and Sunday off; Sunday off; Sunday off and every other Saturday off. */
+export type ScheduleType = 'double' | 'single' | 'alt';
+
+/** The six job keys; they choose the worker picture, some messages and the preset. */
+export type JobKey = 'office' | 'catering' | 'construction' | 'delivery' | 'sales' | 'transport';
+
+/** Gender of the worker picture. */
+export type Gender = '男' | '女';
+
+/** One extra-income record (commission, bonus) kept inside the settings. */
+export interface ExtraIncomeItem {
+  /** Creation time in milliseconds since the epoch, as decimal text. */
+  id: string;
+  /** Yuan. */
+  amount: number;
+  note: string;
+  /** Date key of the day the income belongs to. */
+  date: string;
+}
+
+/** The user's settings. Amounts are yuan, times are "HH:MM" texts, dates are date keys. */
+export interface SalaryParams {
+  salaryType: SalaryType;
+  monthlySalary: number;
+  monthlyFund: number;
+  yearlyBonus: number;
+  hourlySalary: number;
+  monthWorkedHours: number;
+  hasLunch: boolean;
+  workStart: string;
+  workEnd: string;
+  lunchStart: string;
+  lunchEnd: string;
+  overtimeType: OvertimeType;
+  weekdayOvertimeRate: number;
+  weekendOvertimeRate: number;
+  holidayOvertimeRate: number;
+  overtimeHourly: number;
+  scheduleType: ScheduleType;
+  payDay: number;
+  /** Empty, or the date key of the first day of employment. */
+  joinDate: string;
+  isOvertime: boolean;
+  /** Limit of today's overtime in hours; 0 means no limit. */
+  overtimeHours: number;
+  isLeave: boolean;
+  extraIncome: ExtraIncomeItem[];
+  jobType: JobKey;
+  gender: Gender;
+  /** Days the user marked as rest days; absent means none. */
+  restDates?: string[];
+}
+
+/** The ten working-pattern fields that a job preset sets. */
+export type JobPreset = Pick<
+  SalaryParams,
+  | 'salaryType'
+  | 'workStart'
+  | 'workEnd'
+  | 'lunchStart'
+  | 'lunchEnd'
+  | 'hasLunch'
+  | 'scheduleType'
+  | 'overtimeType'
+  | 'weekdayOvertimeRate'
+  | 'weekendOvertimeRate'
+>;
+
+/** One job type: its key, its name as shown, and the working pattern it presets. */
+export interface JobTypePreset {
+  key: JobKey;
+  name: string;
+  preset: JobPreset;
+}
+
+function deepFreeze<T>(value: T): T {
+  if (value !== null && typeof value === 'object') {
+    for (const member of Object.values(value as object)) deepFreeze(member);
+    Object.freeze(value);
+  }
+  return value;
+}
+
+/** The defaults. Frozen: take a copy (or call `createDefaultParams`) before changing anything. */
+export const DEFAULT_PARAMS: Readonly<SalaryParams> = deepFreeze({
+  salaryType: 'monthly',
+  monthlySalary: 0,
+  monthlyFund: 0,
+  yearlyBonus: 0,
+  hourlySalary: 0,
+  monthWorkedHours: 0,
+  hasLunch: true,
+  workStart: '09:00',
+  workEnd: '18:00',
+  lunchStart: '12:00',
+  lunchEnd: '13:00',
+  overtimeType: 'rate',
+  weekdayOvertimeRate: 1.5,
+  weekendOvertimeRate: 2,
+  holidayOvertimeRate: 3,
+  overtimeHourly: 0,
+  scheduleType: 'double',
+  payDay: 15,
+  joinDate: '',
+  isOvertime: false,
+  overtimeHours: 0,
+  isLeave: false,
+  extraIncome: [],
+  jobType: 'office',
+  gender: '男',
+});
+
+/** A fresh, changeable copy of the defaults. */
+export function createDefaultParams(): SalaryParams {
+  return { ...DEFAULT_PARAMS, extraIncome: [] };
+}
+
+/** Paid days a month of each rest pattern; a pattern without an entry counts 21.75. */
+export const WORK_DAYS_PER_MONTH: Readonly<Record<ScheduleType, number>> = Object.freeze({
+  double: 21.75,
+  single: 26,
+  alt: 24,
+});
+
+/** Paid days a month of a rest pattern, 21.75 for any value that is not one of the three. */
+export function getWorkDaysPerMonth(scheduleType: unknown): number {
+  if (typeof scheduleType === 'string' && Object.prototype.hasOwnProperty.call(WORK_DAYS_PER_MONTH, scheduleType)) {
+    return WORK_DAYS_PER_MONTH[scheduleType as ScheduleType];
+  }
+  return WORK_DAYS_PER_MONTH.double;
+}
+
+function preset(
+  salaryType: SalaryType,
+  workStart: string,
+  workEnd: string,
+  lunchStart: string,
+  lunchEnd: string,
+  hasLunch: boolean,
+  scheduleType: ScheduleType,
+): JobPreset {
+  return {
+    salaryType,
+    workStart,
+    workEnd,
+    lunchStart,
+    lunchEnd,
+    hasLunch,
+    scheduleType,
+    overtimeType: 'rate',
+    weekdayOvertimeRate: 1.5,
+    weekendOvertimeRate: 2,
+  };
+}
+
+/** The six job types, in the order the settings screen offers them. */
+export const JOB_TYPES: readonly JobTypePreset[] = deepFreeze([
+  { key: 'office', name: '办公室', preset: preset('monthly', '09:00', '18:00', '12:00', '13:00', true, 'double') },
+  { key: 'catering', name: '餐饮服务行业', preset: preset('hourly', '10:00', '22:00', '14:00', '15:00', true, 'single') },
+  { key: 'construction', name: '工地行业', preset: preset('hourly', '07:00', '17:00', '11:00', '12:00', true, 'single') },
+  { key: 'delivery', name: '外卖行业', preset: preset('hourly', '10:00', '21:00', '12:00', '13:00', false, 'alt') },
+  { key: 'sales', name: '销售行业', preset: preset('monthly', '09:00', '18:30', '12:00', '13:30', true, 'single') },
+  { key: 'transport', name: '运输行业', preset: preset('hourly', '08:00', '20:00', '12:00', '13:00', true, 'alt') },
+] satisfies JobTypePreset[]);
+
+/** The preset of a job key (a fresh copy), or undefined for any text that is not one of the six keys. */
+export function getJobPreset(key: unknown): JobPreset | undefined {
+  const entry = JOB_TYPES.find((job) => job.key === key);
+  return entry ? { ...entry.preset } : undefined;
+}

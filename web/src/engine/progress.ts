@@ -1,0 +1,152 @@
+// Today's progress: worked seconds, earnings and the state of the working day.
+import { formatDateKey, getPayDayKind } from './calendar';
+import {
+  getHourlyRate,
+  getOvertimeHourlyRate,
+  isOnOrAfterJoinDate,
+  isOvertimeActive,
+  parseTimeToMinutes,
+  type SettingsInput,
+} from './rates';
+import type { WorkLogEntry } from './records';
+import { asDate, isRecord, listIncludes, toNonNegative } from './values';
+
+/** State of the working day. */
+export type DayState = 'before' | 'working' | 'lunch' | 'after' | 'leave' | 'holiday';
+
+/** Today's progress. */
+export interface DayProgress {
+  state: DayState;
+  /** Regular plus overtime seconds so far. */
+  workedSeconds: number;
+  /** `workedSeconds` / 60. */
+  workedMinutes: number;
+  /** Yuan earned by those seconds. */
+  earnedAmount: number;
+}
+
+function secondsOfDay(date: Date): number {
+  return date.getHours() * 3600 + date.getMinutes() * 60 + date.getSeconds();
+}
+
+function sameLocalDate(a: Date, b: Date): boolean {
+  return a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
+}
+
+/** The clock reading for today's progress: the slacking start while it lies on today's date, else the current time. */
+export function resolveClockTime(now: Date, slackingStart: number): Date {
+  const current = asDate(now);
+  const start = toNonNegative(slackingStart, 0);
+  if (start > 0) {
+    const frozen = new Date(start);
+    if (sameLocalDate(frozen, current)) return frozen;
+  }
+  return current;
+}
+
+/** Seconds of the span from `from` to `to` (seconds after midnight) that lie outside the lunch break. */
+export function secondsExcludingLunch(params: SettingsInput, from: number, to: number): number {
+  const span = Math.max(0, to - from);
+  if (params?.hasLunch === false) return span;
+  const overlap = Math.max(
+    0,
+    Math.min(to, parseTimeToMinutes(params?.lunchEnd) * 60) - Math.max(from, parseTimeToMinutes(params?.lunchStart) * 60),
+  );
+  return Math.max(0, span - overlap);
+}
+
+function idle(state: DayState): DayProgress {
+  return { state, workedSeconds: 0, workedMinutes: 0, earnedAmount: 0 };
+}
+
+/** Today's progress from the clock alone; `precise` keeps the seconds, otherwise the reading drops to the whole minute. */
+export function computeDayProgress(
+  params: SettingsInput,
+  now: Date,
+  slackingStart: number,
+  precise: boolean,
+): DayProgress {
+  const current = asDate(now);
+  const start = parseTimeToMinutes(params?.workStart) * 60;
+  const end = Math.max(start, parseTimeToMinutes(params?.workEnd) * 60);
+
+  const reading = resolveClockTime(current, slackingStart);
+  let t = secondsOfDay(reading) + reading.getMilliseconds() / 1000;
+  if (!precise) t = Math.floor(t / 60) * 60;
+
+  const restDay = getPayDayKind(params, current) !== 'workday';
+  const overtime = isOvertimeActive(params);
+
+  if (!isOnOrAfterJoinDate(params, current)) return idle('before');
+  if (params?.isLeave === true || listIncludes(params?.restDates, formatDateKey(current))) return idle('leave');
+  if (restDay && !overtime) return idle('holiday');
+  // Not a number (an invalid clock) is treated like a reading before the start.
+  if (!(t > start)) return idle('before');
+
+  const regular = restDay ? 0 : secondsExcludingLunch(params, start, Math.min(t, end));
+  let extra = overtime ? secondsExcludingLunch(params, restDay ? start : end, t) : 0;
+  const limit = toNonNegative(params?.overtimeHours, 0) * 3600;
+  if (limit > 0) extra = Math.min(extra, limit);
+
+  const inLunch =
+    params?.hasLunch !== false &&
+    t >= parseTimeToMinutes(params?.lunchStart) * 60 &&
+    t < parseTimeToMinutes(params?.lunchEnd) * 60 &&
+    t < end;
+
+  const worked = regular + extra;
+  const earned =
+    (regular / 3600) * getHourlyRate(params) + (extra > 0 ? (extra / 3600) * getOvertimeHourlyRate(params, current) : 0);
+  const state: DayState = t >= end ? 'after' : inLunch ? 'lunch' : 'working';
+  return { state, workedSeconds: worked, workedMinutes: worked / 60, earnedAmount: earned };
+}
+
+/** The progress with a typed record of the day put in its place; automatic records and blocked days change nothing. */
+export function applyManualRecord(
+  params: SettingsInput,
+  date: Date,
+  progress: DayProgress,
+  record: WorkLogEntry | null | undefined,
+): DayProgress {
+  if (!isRecord(record)) return progress;
+  const billing = record.billing;
+  if (!isRecord(billing) || billing.manual !== true) return progress;
+  if (!isOnOrAfterJoinDate(params, date)) return progress;
+  if (params?.isLeave === true || listIncludes(params?.restDates, formatDateKey(date))) return progress;
+
+  const minutes = toNonNegative(record.minutes);
+  const regular = billing.rest === true ? 0 : Math.min(minutes, toNonNegative(billing.dailyMinutes));
+  const earned =
+    (regular / 60) * toNonNegative(billing.regularHourly) + ((minutes - regular) / 60) * toNonNegative(billing.overtimeHourly);
+  return { ...progress, workedMinutes: minutes, workedSeconds: minutes * 60, earnedAmount: earned };
+}
+
+/** Today's progress to the whole minute, with today's typed record in its place. */
+export function computeDayProgressByMinute(
+  params: SettingsInput,
+  now: Date = new Date(),
+  slackingStart = 0,
+  record?: WorkLogEntry | null,
+): DayProgress {
+  return applyManualRecord(params, now, computeDayProgress(params, now, slackingStart, false), record);
+}
+
+/** Today's progress to the millisecond, with today's typed record in its place. */
+export function computeDayProgressPrecise(
+  params: SettingsInput,
+  now: Date = new Date(),
+  slackingStart = 0,
+  record?: WorkLogEntry | null,
+): DayProgress {
+  return applyManualRecord(params, now, computeDayProgress(params, now, slackingStart, true), record);
+}
+
+/** Seconds from the current time of day to `workEnd`; negative once it has passed. */
+export function getSecondsUntilWorkEnd(params: SettingsInput, now: Date = new Date()): number {
+  return parseTimeToMinutes(params?.workEnd) * 60 - secondsOfDay(asDate(now));
+}
+
+/** Seconds from the current time of day to `workStart`; negative once it has passed. */
+export function getSecondsUntilWorkStart(params: SettingsInput, now: Date = new Date()): number {
+  return parseTimeToMinutes(params?.workStart) * 60 - secondsOfDay(asDate(now));
+}

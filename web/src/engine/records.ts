@@ -1,0 +1,285 @@
+// Day records of the work log, their prices, the month summary and the pay-day countdown.
+import { formatDateKey, getPayDayKind } from './calendar';
+import { computeDayProgressPrecise } from './progress';
+import {
+  getDailyWorkMinutes,
+  getHourlyRate,
+  getOvertimeHourlyRate,
+  isOnOrAfterJoinDate,
+  type SettingsInput,
+} from './rates';
+import { asDate, isRecord, listIncludes, readNumber, toNonNegative } from './values';
+
+/** The rates that price one recorded day. */
+export interface BillingSnapshot {
+  /** Base hourly rate, yuan. */
+  regularHourly: number;
+  /** Overtime hourly rate of that date, yuan. */
+  overtimeHourly: number;
+  /** The date was not a working day. */
+  rest: boolean;
+  /** Effective minutes of a full working day. */
+  dailyMinutes: number;
+  /** True when the minutes were typed; false when sampled automatically. Set by the storage service. */
+  manual?: boolean;
+}
+
+/** One worked day of the work log (the log maps date keys to entries). */
+export interface WorkLogEntry {
+  minutes: number;
+  /** Milliseconds since the epoch of the last write. */
+  updatedAt: number;
+  /** Absent: the day is priced at the current base rate. */
+  billing?: BillingSnapshot;
+  /** The service's revision of the day. */
+  revision?: number | string;
+  /** Milliseconds since the epoch of the last local change. */
+  modifiedAt?: number;
+}
+
+/** The work log: date key to entry. */
+export type WorkLog = Record<string, WorkLogEntry>;
+
+/** Price of one day's entry. */
+export interface RecordAmount {
+  amount: number;
+}
+
+/** The current month up to a moment. */
+export interface MonthSummary {
+  estimated: boolean;
+  todayAmount: number;
+  monthAmount: number;
+  pastWorkdays: number;
+  workHours: number;
+}
+
+/** Recorded work of a month before today. */
+export interface MonthWorkStats {
+  minutes: number;
+  days: number;
+  hours: number;
+}
+
+function pad2(value: number): string {
+  return String(value).padStart(2, '0');
+}
+
+function daysInMonth(year: number, monthIndex: number): number {
+  return new Date(year, monthIndex + 1, 0).getDate();
+}
+
+function entryOf(workLog: unknown, key: string): WorkLogEntry | undefined {
+  if (!isRecord(workLog) || !Object.prototype.hasOwnProperty.call(workLog, key)) return undefined;
+  const entry = workLog[key];
+  return isRecord(entry) ? (entry as unknown as WorkLogEntry) : undefined;
+}
+
+function snapshotOf(entry: WorkLogEntry): BillingSnapshot | undefined {
+  return isRecord(entry.billing) ? entry.billing : undefined;
+}
+
+/** Local noon of a date key's date; noon keeps clear of daylight-saving gaps at midnight. */
+function noonOfKey(key: string): Date {
+  const [y, m, d] = key.split('-').map((part) => Number.parseInt(part, 10));
+  return new Date(y, m - 1, d, 12);
+}
+
+/** A fresh snapshot of the rates in force for a date. */
+function freshSnapshot(params: SettingsInput, date: Date): BillingSnapshot {
+  return {
+    regularHourly: getHourlyRate(params),
+    overtimeHourly: getOvertimeHourlyRate(params, date),
+    rest: getPayDayKind(params, date) !== 'workday',
+    dailyMinutes: getDailyWorkMinutes(params),
+  };
+}
+
+/**
+ * The entry for a day's write. A previous entry's snapshot is kept (the caller passes one only for
+ * days before today); otherwise the rates are taken from the settings for that date.
+ */
+export function buildWorkLogEntry(
+  params: SettingsInput,
+  date: Date,
+  minutes: number,
+  previous?: WorkLogEntry | null,
+  now: Date | number = Date.now(),
+): WorkLogEntry {
+  const kept = isRecord(previous) ? snapshotOf(previous) : undefined;
+  const updatedAt = now instanceof Date ? now.getTime() : typeof now === 'number' ? now : Number.NaN;
+  return {
+    minutes: Math.round(toNonNegative(minutes)),
+    updatedAt: Number.isFinite(updatedAt) ? updatedAt : Date.now(),
+    billing: kept ? { ...kept } : freshSnapshot(params, asDate(date)),
+  };
+}
+
+/** Minutes billed for an entry: an automatically sampled working day counts at least a full day. */
+export function getBillableMinutes(entry: WorkLogEntry | null | undefined): number {
+  if (!isRecord(entry)) return 0;
+  const minutes = toNonNegative(entry.minutes);
+  const snapshot = snapshotOf(entry);
+  if (snapshot && snapshot.manual === false && snapshot.rest !== true) {
+    return Math.max(minutes, toNonNegative(snapshot.dailyMinutes));
+  }
+  return minutes;
+}
+
+/** Price of a day's entry, at its snapshot's rates (or the current base rate without one). */
+export function getRecordAmount(
+  params: SettingsInput,
+  date: Date,
+  entry: WorkLogEntry | null | undefined,
+): RecordAmount {
+  if (!isRecord(entry)) return { amount: 0 };
+  if (listIncludes(params?.restDates, formatDateKey(date)) || !isOnOrAfterJoinDate(params, date)) return { amount: 0 };
+  const billed = getBillableMinutes(entry);
+  const snapshot = snapshotOf(entry);
+  if (!snapshot) return { amount: (billed / 60) * getHourlyRate(params) };
+  const regular = snapshot.rest === true ? 0 : Math.min(billed, toNonNegative(snapshot.dailyMinutes));
+  return {
+    amount:
+      (regular / 60) * toNonNegative(snapshot.regularHourly) + ((billed - regular) / 60) * toNonNegative(snapshot.overtimeHourly),
+  };
+}
+
+/** Whole days from today to the next pay day, 0 on pay day; counted on calendar dates alone. */
+export function getDaysUntilPayday(payDay: number, now: Date = new Date()): number {
+  let day = readNumber(payDay);
+  if (day === 0) day = 15;
+  day = Math.min(31, Math.max(1, Math.trunc(day)));
+  const today = asDate(now);
+  let year = today.getFullYear();
+  let month = today.getMonth();
+  let target = Math.min(day, daysInMonth(year, month));
+  if (today.getDate() > target) {
+    month += 1;
+    if (month > 11) {
+      month = 0;
+      year += 1;
+    }
+    target = Math.min(day, daysInMonth(year, month));
+  }
+  const from = Date.UTC(today.getFullYear(), today.getMonth(), today.getDate());
+  const to = Date.UTC(year, month, target);
+  return Math.round((to - from) / 86_400_000);
+}
+
+/** The month's earnings so far, whether they hold an estimate, and the worked days and hours. */
+export function getMonthSummary(
+  params: SettingsInput,
+  now: Date = new Date(),
+  workLog: WorkLog = {},
+  slackingStart = 0,
+): MonthSummary {
+  const current = asDate(now);
+  const todayKey = formatDateKey(current);
+  const year = current.getFullYear();
+  const month = current.getMonth();
+  const monthPrefix = `${year}-${pad2(month + 1)}`;
+  const hourly = getHourlyRate(params);
+  const dailyHours = getDailyWorkMinutes(params) / 60;
+  const restDates = params?.restDates;
+  const joinDate = typeof params?.joinDate === 'string' ? params.joinDate : '';
+
+  const today = computeDayProgressPrecise(params, current, slackingStart, entryOf(workLog, todayKey));
+  const todayAmount = today.earnedAmount;
+
+  // Entries of this month before today that count.
+  const counted: [string, WorkLogEntry][] = [];
+  if (isRecord(workLog)) {
+    for (const key of Object.keys(workLog)) {
+      if (!key.startsWith(`${monthPrefix}-`) || !(key < todayKey)) continue;
+      if (listIncludes(restDates, key)) continue;
+      if (joinDate !== '' && key < joinDate) continue;
+      const entry = entryOf(workLog, key);
+      if (entry) counted.push([key, entry]);
+    }
+  }
+
+  let past = 0;
+  let pastWorkdays = 0;
+  let estimated = false;
+
+  if (params?.salaryType === 'monthly') {
+    const lastDay = current.getDate();
+    for (let day = 1; day < lastDay; day += 1) {
+      const date = new Date(year, month, day, 12);
+      const key = formatDateKey(date);
+      if (!isOnOrAfterJoinDate(params, date) || listIncludes(restDates, key)) continue;
+      const entry = entryOf(workLog, key);
+      if (entry) {
+        past += getRecordAmount(params, date, entry).amount;
+        if (toNonNegative(entry.minutes) > 0) pastWorkdays += 1;
+      } else if (getPayDayKind(params, date) === 'workday') {
+        past += dailyHours * hourly;
+        pastWorkdays += 1;
+        estimated = true;
+      }
+    }
+  } else if (counted.length > 0) {
+    for (const [key, entry] of counted) {
+      past += getRecordAmount(params, noonOfKey(key), entry).amount;
+      if (toNonNegative(entry.minutes) > 0) pastWorkdays += 1;
+    }
+  } else {
+    past = isOnOrAfterJoinDate(params, current) ? readNumber(params?.monthWorkedHours) * hourly : 0;
+  }
+
+  let extra = 0;
+  const items = params?.extraIncome;
+  if (Array.isArray(items)) {
+    for (const item of items) {
+      if (!isRecord(item)) continue;
+      const date = item.date;
+      const dated = typeof date === 'string' && date !== '';
+      if (dated ? date.startsWith(monthPrefix) && date <= todayKey : date === undefined || date === '') {
+        extra += readNumber(item.amount);
+      }
+    }
+  }
+
+  let billedMinutes = 0;
+  for (const [, entry] of counted) {
+    billedMinutes += getBillableMinutes(entry);
+    if (toNonNegative(entry.minutes) > 0 && snapshotOf(entry)?.manual !== true) estimated = true;
+  }
+  if (counted.length === 0 && past > 0) estimated = true;
+
+  return {
+    estimated,
+    todayAmount,
+    monthAmount: past + todayAmount + extra,
+    pastWorkdays,
+    workHours: (billedMinutes + today.workedSeconds / 60) / 60,
+  };
+}
+
+/** Recorded minutes and days of a month (1 to 12) before today, taken as recorded. */
+export function getMonthWorkStats(
+  year: number,
+  month: number,
+  now: Date = new Date(),
+  workLog: WorkLog = {},
+): MonthWorkStats {
+  const todayKey = formatDateKey(asDate(now));
+  const first = new Date(readNumber(year), readNumber(month) - 1, 1, 12);
+  const y = first.getFullYear();
+  const m = first.getMonth();
+  const length = daysInMonth(y, m);
+  let minutes = 0;
+  let days = 0;
+  for (let day = 1; day <= length; day += 1) {
+    const key = `${y}-${pad2(m + 1)}-${pad2(day)}`;
+    if (!(key < todayKey)) continue;
+    const entry = entryOf(workLog, key);
+    if (!entry) continue;
+    const recorded = Math.round(readNumber(entry.minutes));
+    if (recorded > 0) {
+      minutes += recorded;
+      days += 1;
+    }
+  }
+  return { minutes, days, hours: minutes / 60 };
+}

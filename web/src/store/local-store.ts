@@ -1,0 +1,64 @@
+// The key-value adapter over the web view's local storage.
+
+/** A store of JSON values under text keys. */
+export interface KeyValueStore {
+  /** The stored JSON value, or null when absent or unreadable. Never throws. */
+  get(key: string): unknown;
+  /** Stores the value as compact JSON text; a storage failure is thrown to the caller. */
+  set(key: string, value: unknown): void;
+  /** Deletes the key; an absent key is no error. */
+  remove(key: string): void;
+}
+
+/** The one key whose raw, non-JSON text is still given back as that text. */
+const RAW_TEXT_KEY = 'data_owner_uid';
+
+function storage(): Storage | null {
+  try {
+    return typeof localStorage === 'undefined' ? null : localStorage;
+  } catch {
+    // Access itself can be refused (for example a sandboxed page).
+    return null;
+  }
+}
+
+function requireStorage(): Storage {
+  const found = storage();
+  if (!found) throw new Error('local storage is unavailable');
+  return found;
+}
+
+/** Reads stored text as JSON: empty or non-JSON text is null, except under the owner key. */
+export function parseStoredText(key: string, raw: string | null): unknown {
+  if (raw === null || raw === '') return null;
+  try {
+    return JSON.parse(raw) as unknown;
+  } catch {
+    return key === RAW_TEXT_KEY ? raw : null;
+  }
+}
+
+export const localStore: KeyValueStore = {
+  get(key) {
+    let raw: string | null;
+    try {
+      raw = storage()?.getItem(key) ?? null;
+    } catch {
+      return null;
+    }
+    return parseStoredText(key, raw);
+  },
+  set(key, value) {
+    const text = JSON.stringify(value);
+    const target = requireStorage();
+    if (text === undefined) {
+      // Nothing of a value JSON cannot express would survive a read; keep the key absent.
+      target.removeItem(key);
+      return;
+    }
+    target.setItem(key, text);
+  },
+  remove(key) {
+    requireStorage().removeItem(key);
+  },
+};

@@ -1,0 +1,221 @@
+// Validation and repair of the settings record.
+
+import type { SalaryParams } from '../engine';
+
+/** Most rest days a settings record may list. */
+export const MAX_REST_DATES = 3660;
+/** Most extra-income records a settings record may hold. */
+export const MAX_EXTRA_INCOME = 10000;
+/** Largest amount, rate or hour count a settings record may hold. */
+export const MAX_PARAM_NUMBER = 1000000000;
+/** Longest id of an extra-income record, in UTF-16 code units. */
+export const MAX_EXTRA_INCOME_ID_LENGTH = 128;
+/** Longest note of an extra-income record, in UTF-16 code units. */
+export const MAX_EXTRA_INCOME_NOTE_LENGTH = 1000;
+
+/** The 25 fields of a settings record, in the order of the defaults. */
+export const PARAM_FIELDS = [
+  'salaryType',
+  'monthlySalary',
+  'monthlyFund',
+  'yearlyBonus',
+  'hourlySalary',
+  'monthWorkedHours',
+  'hasLunch',
+  'workStart',
+  'workEnd',
+  'lunchStart',
+  'lunchEnd',
+  'overtimeType',
+  'weekdayOvertimeRate',
+  'weekendOvertimeRate',
+  'holidayOvertimeRate',
+  'overtimeHourly',
+  'scheduleType',
+  'payDay',
+  'joinDate',
+  'isOvertime',
+  'overtimeHours',
+  'isLeave',
+  'extraIncome',
+  'jobType',
+  'gender',
+] as const satisfies readonly (keyof SalaryParams)[];
+
+const TIME_FIELDS = ['workStart', 'workEnd', 'lunchStart', 'lunchEnd'] as const;
+
+const CHOICES: ReadonlyArray<readonly [string, readonly string[]]> = [
+  ['salaryType', ['monthly', 'hourly']],
+  ['scheduleType', ['double', 'single', 'alt']],
+  ['overtimeType', ['rate', 'hour']],
+  ['gender', ['男', '女']],
+  ['jobType', ['office', 'catering', 'construction', 'delivery', 'sales', 'transport']],
+];
+
+const SWITCHES = ['hasLunch', 'isLeave', 'isOvertime'] as const;
+
+const NUMBERS = [
+  'monthlySalary',
+  'monthlyFund',
+  'yearlyBonus',
+  'hourlySalary',
+  'monthWorkedHours',
+  'weekdayOvertimeRate',
+  'weekendOvertimeRate',
+  'holidayOvertimeRate',
+  'overtimeHourly',
+  'overtimeHours',
+] as const;
+
+const DATE_KEY_SHAPE = /^[0-9]{4}-[0-9]{2}-[0-9]{2}$/;
+const TIME_SHAPE = /^(?:[01][0-9]|2[0-3]):[0-5][0-9]$/;
+
+type JsonRecord = Record<string, unknown>;
+
+/** True for a plain JSON object: not null, not a list. */
+export function isJsonObject(value: unknown): value is JsonRecord {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+function hasMember(record: JsonRecord, name: string): boolean {
+  return Object.prototype.hasOwnProperty.call(record, name);
+}
+
+function daysInMonth(year: number, month: number): number {
+  if (month === 2) {
+    const leap = (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
+    return leap ? 29 : 28;
+  }
+  return month === 4 || month === 6 || month === 9 || month === 11 ? 30 : 31;
+}
+
+/** True when the value is a text naming a real Gregorian date as YYYY-MM-DD (years 0000 to 9999). */
+export function isValidDateKey(value: unknown): boolean {
+  if (typeof value !== 'string' || !DATE_KEY_SHAPE.test(value)) return false;
+  const year = Number(value.slice(0, 4));
+  const month = Number(value.slice(5, 7));
+  const day = Number(value.slice(8, 10));
+  return month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
+}
+
+function isBoundedNumber(value: unknown): boolean {
+  return typeof value === 'number' && Number.isFinite(value) && value >= 0 && value <= MAX_PARAM_NUMBER;
+}
+
+/** True when the value is one well-formed extra-income record (further members are allowed). */
+export function isValidExtraIncome(value: unknown): boolean {
+  if (!isJsonObject(value)) return false;
+  const { id, amount, note, date } = value;
+  return (
+    typeof id === 'string' &&
+    id.length <= MAX_EXTRA_INCOME_ID_LENGTH &&
+    isBoundedNumber(amount) &&
+    isValidDateKey(date) &&
+    typeof note === 'string' &&
+    note.length <= MAX_EXTRA_INCOME_NOTE_LENGTH
+  );
+}
+
+/**
+ * Checks a settings record and gives the message of the first rule it breaks,
+ * or null when it may be stored. Members that are not settings fields are ignored.
+ */
+export function validateParams(record: unknown): string | null {
+  const p: JsonRecord = isJsonObject(record) ? record : {};
+
+  for (const [field, values] of CHOICES) {
+    if (!values.includes(p[field] as string)) return '计薪方式、排班或形象选项无效';
+  }
+  for (const field of SWITCHES) {
+    if (typeof p[field] !== 'boolean') return '开关状态无效';
+  }
+  for (const field of NUMBERS) {
+    if (!isBoundedNumber(p[field])) return '工资、工时和倍率须为有效的非负数字';
+  }
+  for (const field of TIME_FIELDS) {
+    const time = p[field];
+    if (typeof time !== 'string' || !TIME_SHAPE.test(time)) return '请输入有效的工作与午休时间';
+  }
+  // All four times have the HH:MM form now, so text order is time-of-day order.
+  if (!((p.workEnd as string) > (p.workStart as string))) return '下班时间须晚于上班时间，当前暂不支持跨夜班';
+  if (p.hasLunch === true && !((p.lunchEnd as string) > (p.lunchStart as string))) {
+    return '午休结束时间须晚于开始时间';
+  }
+  const payDay = p.payDay;
+  if (typeof payDay !== 'number' || !Number.isInteger(payDay) || payDay < 1 || payDay > 31) {
+    return '发薪日须为1到31日';
+  }
+  const joinDate = p.joinDate;
+  if (typeof joinDate !== 'string' || (joinDate !== '' && !isValidDateKey(joinDate))) return '入职日期无效';
+  const restDates = p.restDates;
+  if (
+    restDates !== undefined &&
+    (!Array.isArray(restDates) || restDates.length > MAX_REST_DATES || !restDates.every(isValidDateKey))
+  ) {
+    return '休息日期无效或数量超过上限';
+  }
+  const extraIncome = p.extraIncome;
+  if (
+    !Array.isArray(extraIncome) ||
+    extraIncome.length > MAX_EXTRA_INCOME ||
+    !extraIncome.every(isValidExtraIncome)
+  ) {
+    return '外快记录格式无效';
+  }
+  return null;
+}
+
+/** A deep copy of a JSON value (members of objects keep their order). */
+export function copyJson<T>(value: T): T {
+  if (Array.isArray(value)) return value.map((item) => copyJson(item)) as T;
+  if (isJsonObject(value)) {
+    const copy: JsonRecord = {};
+    for (const name of Object.keys(value)) {
+      Object.defineProperty(copy, name, { value: copyJson(value[name]), enumerable: true, writable: true, configurable: true });
+    }
+    return copy as T;
+  }
+  return value;
+}
+
+function copyFields(defaults: SalaryParams): JsonRecord {
+  const result: JsonRecord = {};
+  for (const field of PARAM_FIELDS) result[field] = copyJson(defaults[field]);
+  return result;
+}
+
+/**
+ * Turns whatever is stored into a usable settings record: every sound field is kept,
+ * every damaged field takes its default, and members that are not fields are dropped.
+ * Neither argument is changed; the result always passes `validateParams`.
+ */
+export function sanitizeParams(stored: unknown, defaults: SalaryParams): SalaryParams {
+  const result = copyFields(defaults);
+  if (!isJsonObject(stored)) return result as unknown as SalaryParams;
+
+  for (const field of PARAM_FIELDS) {
+    if (!hasMember(stored, field)) continue;
+    const candidate = { ...result, [field]: stored[field] };
+    if (validateParams(candidate) === null) result[field] = copyJson(stored[field]);
+  }
+
+  // A working day such as 20:00 to 22:00 is refused field by field against the default
+  // times, so the four times get a second chance together.
+  const times: JsonRecord = {};
+  for (const field of TIME_FIELDS) {
+    const value = hasMember(stored, field) ? stored[field] : undefined;
+    times[field] = value !== null && value !== undefined ? value : result[field];
+  }
+  if (validateParams({ ...result, ...times }) === null) Object.assign(result, times);
+
+  if (Array.isArray(stored.restDates)) {
+    result.restDates = stored.restDates.filter(isValidDateKey).slice(0, MAX_REST_DATES);
+  }
+  if (Array.isArray(stored.extraIncome)) {
+    result.extraIncome = stored.extraIncome
+      .filter(isValidExtraIncome)
+      .slice(0, MAX_EXTRA_INCOME)
+      .map((item) => copyJson(item));
+  }
+  return result as unknown as SalaryParams;
+}

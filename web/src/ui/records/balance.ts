@@ -1,0 +1,57 @@
+// The month balance's figures, all from one reading of the settings, the work log, the slacking
+// state and the clock.
+import {
+  formatMoney,
+  getDailyWorkMinutes,
+  getDaysUntilPayday,
+  getHourlyRate,
+  getMonthSummary,
+  type SalaryParams,
+  type WorkLogEntry,
+} from '../../engine';
+import type { FishingState } from '../../store';
+
+export interface BalanceFigures {
+  monthLabel: string;
+  monthAmount: string;
+  estimated: boolean;
+  earnedToday: string;
+  dailyPay: string;
+  hourlyRate: string;
+  workedDays: number;
+  workHours: string;
+  hourlyPay: boolean;
+  restPatternLabel: string;
+  payDay: number;
+  daysUntilPayday: number;
+  daysInMonth: number;
+}
+
+const REST_PATTERN_LABELS: Record<string, string> = { double: '双休', single: '单休', alt: '大小周' };
+
+export function computeBalance(
+  settings: SalaryParams,
+  workLog: Record<string, WorkLogEntry>,
+  fishing: FishingState,
+  now: Date,
+): BalanceFigures {
+  const summary = getMonthSummary(settings, now, workLog, fishing.isFishing ? fishing.startAt : 0);
+  const hourly = getHourlyRate(settings);
+  const payDay = settings.payDay || 15;
+  return {
+    monthLabel: `${now.getFullYear()}年${now.getMonth() + 1}月`,
+    monthAmount: formatMoney(summary.monthAmount),
+    estimated: summary.estimated,
+    earnedToday: formatMoney(summary.todayAmount),
+    dailyPay: formatMoney((getDailyWorkMinutes(settings) / 60) * hourly),
+    // toFixed rounds the double's exact value, a tie going to the larger magnitude.
+    hourlyRate: hourly.toFixed(2),
+    workedDays: summary.pastWorkdays + (summary.todayAmount > 0 ? 1 : 0),
+    workHours: summary.workHours.toFixed(1),
+    hourlyPay: settings.salaryType === 'hourly',
+    restPatternLabel: REST_PATTERN_LABELS[settings.scheduleType] ?? '双休',
+    payDay,
+    daysUntilPayday: getDaysUntilPayday(payDay, now),
+    daysInMonth: new Date(now.getFullYear(), now.getMonth() + 1, 0).getDate(),
+  };
+}

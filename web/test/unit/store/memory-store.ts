@@ -1,0 +1,36 @@
+// An in-memory KeyValueStore that behaves like localStore: values kept as JSON text.
+import { parseStoredText, type KeyValueStore } from '../../../src/store';
+
+export interface MemoryStore extends KeyValueStore {
+  /** The raw stored texts, for inspection and for seeding damaged values. */
+  readonly texts: Map<string, string>;
+  /** Keys in the order they were written or removed. */
+  readonly writes: string[];
+  /** When set, `set` of this key throws, as a full storage would. */
+  failKey: string | null;
+}
+
+export function createMemoryStore(initial: Record<string, unknown> = {}): MemoryStore {
+  const texts = new Map<string, string>();
+  for (const [key, value] of Object.entries(initial)) texts.set(key, JSON.stringify(value));
+  const store: MemoryStore = {
+    texts,
+    writes: [],
+    failKey: null,
+    get(key) {
+      return parseStoredText(key, texts.get(key) ?? null);
+    },
+    set(key, value) {
+      if (store.failKey === key) throw new DOMException('quota exceeded', 'QuotaExceededError');
+      const text = JSON.stringify(value);
+      store.writes.push(key);
+      if (text === undefined) texts.delete(key);
+      else texts.set(key, text);
+    },
+    remove(key) {
+      store.writes.push(key);
+      texts.delete(key);
+    },
+  };
+  return store;
+}
