@@ -4,7 +4,9 @@ import build from '../config/build.json' with { type: 'json' };
 
 const repoRoot = fileURLToPath(new URL('..', import.meta.url));
 const servicePort = Number(new URL(build.serviceOrigin).port || 80);
-export const APP_PORT = 4173;
+// The built front end is previewed on this port; another free one may be chosen for a run
+// beside someone else's (VELTRIM_PREVIEW_PORT).
+export const APP_PORT = Number(process.env.VELTRIM_PREVIEW_PORT || 4173);
 
 // Debian's Chromium, headless, with the flags this machine's closed network needs.
 const CHROMIUM_ARGS = [
@@ -40,7 +42,9 @@ export default defineConfig({
       command: `node --import tsx tools/dev-service/src/main.ts --port ${servicePort} --test`,
       cwd: repoRoot,
       url: `${build.serviceOrigin}/__test/health`,
-      reuseExistingServer: false,
+      // The front end is built against this one origin, so a development service already
+      // answering its test routes there is the one to use.
+      reuseExistingServer: true,
       timeout: 30_000,
     },
     {

@@ -66,7 +66,7 @@ function main() {
             writeFileSync(join(args.svg, job, `${base}.svg`), svg);
           }
           run('rsvg-convert', ['-w', '128', '-h', '128', '-f', 'png', '-o', pngFile, svgFile]);
-          run('cwebp', ['-quiet', '-q', '82', '-alpha_q', '100', '-m', '6', '-sharp_yuv', pngFile, '-o', webpFile]);
+          run('cwebp', ['-quiet', '-q', '90', '-alpha_q', '100', '-m', '6', '-sharp_yuv', pngFile, '-o', webpFile]);
           sizes.push(statSync(webpFile).size);
           sheetCells.push({ job, state, gender, webpFile });
         }

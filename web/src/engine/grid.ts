@@ -2,7 +2,7 @@
 import { getCalendarDayType, getPayDayKind } from './calendar';
 import type { SettingsInput } from './rates';
 import type { WorkLog } from './records';
-import { asDate, isRecord, readNumber, toNonNegative } from './values';
+import { asDate, daysInMonth, isRecord, localDate, toNonNegative } from './values';
 
 /** Column heads of the grid, Monday first. */
 export const WEEKDAY_LABELS: readonly string[] = Object.freeze(['一', '二', '三', '四', '五', '六', '日']);
@@ -36,7 +36,7 @@ export function makeDateKey(year: number, month: number, day: number): string {
 
 /** The badge of a day under the user's rest pattern. */
 export function getCalendarDayLabel(year: number, month: number, day: number, params: SettingsInput): DayLabel {
-  const date = new Date(year, month - 1, day, 12);
+  const date = localDate(year, month - 1, day);
   if (getCalendarDayType(date) === 'workday') return { type: 'workday', label: '班' };
   const kind = getPayDayKind(params, date);
   if (kind === 'statutory') return { type: 'holiday', label: '休' };
@@ -80,14 +80,14 @@ export function buildMonthGrid(
 ): CalendarCell[] {
   const today = asDate(now);
   const todayKey = makeDateKey(today.getFullYear(), today.getMonth() + 1, today.getDate());
-  const first = new Date(readNumber(year), readNumber(month) - 1, 1, 12);
+  const first = localDate(Number(year), Number(month) - 1, 1);
   const y = first.getFullYear();
   const m = first.getMonth();
   const cells: CalendarCell[] = [];
 
   const lead = (first.getDay() + 6) % 7;
   if (lead > 0) {
-    const previous = new Date(y, m, 0, 12);
+    const previous = localDate(y, m, 0);
     const py = previous.getFullYear();
     const pm = previous.getMonth() + 1;
     const last = previous.getDate();
@@ -96,14 +96,14 @@ export function buildMonthGrid(
     }
   }
 
-  const length = new Date(y, m + 1, 0, 12).getDate();
+  const length = daysInMonth(y, m);
   for (let day = 1; day <= length; day += 1) {
     cells.push(buildCalendarCell(y, m + 1, day, true, workLog, todayKey, params));
   }
 
   const trail = (7 - (cells.length % 7)) % 7;
   if (trail > 0) {
-    const next = new Date(y, m + 1, 1, 12);
+    const next = localDate(y, m + 1, 1);
     for (let day = 1; day <= trail; day += 1) {
       cells.push(buildCalendarCell(next.getFullYear(), next.getMonth() + 1, day, false, workLog, todayKey, params));
     }

@@ -8,7 +8,7 @@ import {
   isOnOrAfterJoinDate,
   type SettingsInput,
 } from './rates';
-import { asDate, isRecord, listIncludes, readNumber, toNonNegative } from './values';
+import { asDate, daysInMonth, isRecord, listIncludes, localDate, readNumber, toNonNegative } from './values';
 
 /** The rates that price one recorded day. */
 export interface BillingSnapshot {
@@ -65,10 +65,6 @@ function pad2(value: number): string {
   return String(value).padStart(2, '0');
 }
 
-function daysInMonth(year: number, monthIndex: number): number {
-  return new Date(year, monthIndex + 1, 0).getDate();
-}
-
 function entryOf(workLog: unknown, key: string): WorkLogEntry | undefined {
   if (!isRecord(workLog) || !Object.prototype.hasOwnProperty.call(workLog, key)) return undefined;
   const entry = workLog[key];
@@ -82,7 +78,7 @@ function snapshotOf(entry: WorkLogEntry): BillingSnapshot | undefined {
 /** Local noon of a date key's date; noon keeps clear of daylight-saving gaps at midnight. */
 function noonOfKey(key: string): Date {
   const [y, m, d] = key.split('-').map((part) => Number.parseInt(part, 10));
-  return new Date(y, m - 1, d, 12);
+  return localDate(y, m - 1, d);
 }
 
 /** A fresh snapshot of the rates in force for a date. */
@@ -144,6 +140,12 @@ export function getRecordAmount(
   };
 }
 
+function utcMidnight(year: number, monthIndex: number, day: number): number {
+  const date = new Date(0);
+  date.setUTCFullYear(year, monthIndex, day);
+  return date.getTime();
+}
+
 /** Whole days from today to the next pay day, 0 on pay day; counted on calendar dates alone. */
 export function getDaysUntilPayday(payDay: number, now: Date = new Date()): number {
   let day = readNumber(payDay);
@@ -161,8 +163,8 @@ export function getDaysUntilPayday(payDay: number, now: Date = new Date()): numb
     }
     target = Math.min(day, daysInMonth(year, month));
   }
-  const from = Date.UTC(today.getFullYear(), today.getMonth(), today.getDate());
-  const to = Date.UTC(year, month, target);
+  const from = utcMidnight(today.getFullYear(), today.getMonth(), today.getDate());
+  const to = utcMidnight(year, month, target);
   return Math.round((to - from) / 86_400_000);
 }
 
@@ -205,7 +207,7 @@ export function getMonthSummary(
   if (params?.salaryType === 'monthly') {
     const lastDay = current.getDate();
     for (let day = 1; day < lastDay; day += 1) {
-      const date = new Date(year, month, day, 12);
+      const date = localDate(year, month, day);
       const key = formatDateKey(date);
       if (!isOnOrAfterJoinDate(params, date) || listIncludes(restDates, key)) continue;
       const entry = entryOf(workLog, key);
@@ -264,7 +266,7 @@ export function getMonthWorkStats(
   workLog: WorkLog = {},
 ): MonthWorkStats {
   const todayKey = formatDateKey(asDate(now));
-  const first = new Date(readNumber(year), readNumber(month) - 1, 1, 12);
+  const first = localDate(Number(year), Number(month) - 1, 1);
   const y = first.getFullYear();
   const m = first.getMonth();
   const length = daysInMonth(y, m);

@@ -44,3 +44,18 @@ export function isRecord(value: unknown): value is Record<string, unknown> {
 export function listIncludes(list: unknown, key: string): boolean {
   return Array.isArray(list) && list.includes(key);
 }
+
+/**
+ * Local date-time of a calendar date (month index 0 to 11, overflow rolling into the next month),
+ * at noon unless told otherwise. Unlike `new Date(y, m, d)` it keeps the years 0 to 99 as they are.
+ */
+export function localDate(year: number, monthIndex: number, day: number, hours = 12): Date {
+  const date = new Date(2000, 0, 1, hours);
+  date.setFullYear(year, monthIndex, day);
+  return date;
+}
+
+/** Number of days of a month (index 0 to 11). */
+export function daysInMonth(year: number, monthIndex: number): number {
+  return localDate(year, monthIndex + 1, 0).getDate();
+}

@@ -31,12 +31,17 @@ export async function seedStorage(page: Page, values: Record<string, unknown>, r
     ...Object.entries(values).map(([k, v]) => [k, JSON.stringify(v)] as [string, string]),
     ...Object.entries(raw),
   ];
-  await page.addInitScript((list: [string, string][]) => {
-    // Seed once per test, not on every reload.
-    if (sessionStorage.getItem('__seeded') === '1') return;
-    for (const [k, v] of list) localStorage.setItem(k, v);
-    sessionStorage.setItem('__seeded', '1');
-  }, entries);
+  // Seed once per test, not on every reload; each call has its own marker so that several
+  // calls in one test all take effect.
+  const marker = `__seeded:${Math.random().toString(36).slice(2)}`;
+  await page.addInitScript(
+    ({ list, marker }: { list: [string, string][]; marker: string }) => {
+      if (sessionStorage.getItem(marker) === '1') return;
+      for (const [k, v] of list) localStorage.setItem(k, v);
+      sessionStorage.setItem(marker, '1');
+    },
+    { list: entries, marker },
+  );
 }
 
 /** Reads every local-storage value of the page as raw text. */
@@ -82,6 +87,89 @@ export async function serviceFaults(faults: Record<string, unknown>): Promise<vo
   expect(res.ok).toBe(true);
 }
 
+/** The local-storage key of the bearer token (kept as bare text, not JSON). */
+export const TOKEN_KEY = 'veltrim_token';
+
+/** Clears the development service's accounts, codes and fault switches. */
+export async function resetService(): Promise<void> {
+  const res = await fetch(`${SERVICE}/__test/reset`, { method: 'POST' });
+  expect(res.ok).toBe(true);
+}
+
+async function postJson(path: string, body: unknown): Promise<{ status: number; json: Record<string, unknown> }> {
+  const res = await fetch(`${SERVICE}${path}`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  });
+  const json = (await res.json().catch(() => ({}))) as Record<string, unknown>;
+  return { status: res.status, json };
+}
+
+/**
+ * Signs a phone number in through the development service's REST interface (SMS code, then
+ * SMS sign-in) and returns the bearer token. A new number is registered on its first sign-in.
+ */
+export async function serviceSignIn(phone: string = uniquePhone()): Promise<{ phone: string; token: string; id: string }> {
+  const sent = await postJson('/api/sms/send', { phone, purpose: 'login' });
+  if (sent.status !== 200 || sent.json.code !== 'OK') throw new Error(`sms send failed: ${JSON.stringify(sent)}`);
+  const code = await lastSmsCode(phone, 'login');
+  const login = await postJson('/api/login/sms', { phone, code });
+  const data = login.json.data as { token?: unknown } | undefined;
+  if (login.status !== 200 || typeof data?.token !== 'string') throw new Error(`sms login failed: ${JSON.stringify(login)}`);
+  const me = await fetch(`${SERVICE}/api/me`, {
+    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${data.token}` },
+  });
+  const profile = ((await me.json()) as { data?: { id?: unknown } }).data;
+  if (!me.ok || profile?.id === undefined) throw new Error('me failed after sign-in');
+  return { phone, token: data.token, id: String(profile.id) };
+}
+
+/**
+ * Starts the page signed in: signs a number in through the service and seeds its token before
+ * any page script runs. Call before `page.goto`.
+ */
+export async function signIn(page: Page, phone?: string): Promise<{ phone: string; token: string; id: string }> {
+  const session = await serviceSignIn(phone);
+  await seedStorage(page, {}, { [TOKEN_KEY]: session.token });
+  return session;
+}
+
+/** Opens the sign-in dialog from the home screen's sign-in bar (the page must be signed out). */
+export async function openLoginDialog(page: Page): Promise<void> {
+  await page.locator('.auth-bar').getByRole('button', { name: '手机号登录' }).click();
+  await expect(page.getByRole('dialog', { name: '手机号登录' })).toBeVisible();
+}
+
+/**
+ * Signs in the way a user does, in the open sign-in dialog: types the number, asks for the
+ * code, reads it from the service and confirms.
+ */
+export async function signInThroughDialog(page: Page, phone: string = uniquePhone()): Promise<string> {
+  const dialog = page.getByRole('dialog', { name: '手机号登录' });
+  await dialog.locator('#login-phone').fill(phone);
+  await dialog.getByRole('button', { name: '获取验证码' }).click();
+  const code = await lastSmsCode(phone, 'login');
+  await dialog.locator('#login-code').fill(code);
+  await dialog.getByRole('button', { name: '登录', exact: true }).click();
+  await expect(dialog).toBeHidden();
+  return phone;
+}
+
+/** Waits until every finite CSS animation and transition of the page has finished. */
+export async function settle(page: Page): Promise<void> {
+  await page.evaluate(async () => {
+    const running = document
+      .getAnimations()
+      .filter((a) => {
+        const end = a.effect?.getComputedTiming().endTime;
+        return typeof end === 'number' && Number.isFinite(end);
+      })
+      .map((a) => a.finished.catch(() => undefined));
+    await Promise.race([Promise.all(running), new Promise((r) => setTimeout(r, 2000))]);
+  });
+}
+
 /** Takes a full-page screenshot in the current theme. */
 export async function shoot(page: Page, name: string): Promise<string> {
   mkdirSync(SCREENSHOT_DIR, { recursive: true });
@@ -90,12 +178,22 @@ export async function shoot(page: Page, name: string): Promise<string> {
   return path;
 }
 
-/** Screenshots in light and dark: sets `theme_mode` and reloads between the two. */
-export async function shootLightAndDark(page: Page, name: string): Promise<void> {
+/**
+ * Screenshots in light and dark: sets `theme_mode` and reloads between the two. `prepare` runs
+ * after each reload to bring the page back to the state to show (open a dialog, pick a tab).
+ */
+export async function shootLightAndDark(
+  page: Page,
+  name: string,
+  prepare?: (page: Page) => Promise<void>,
+): Promise<void> {
   for (const mode of ['light', 'dark'] as const) {
     await page.evaluate((m) => localStorage.setItem('theme_mode', JSON.stringify(m)), mode);
     await page.reload();
     await page.waitForLoadState('load');
+    await expect(page.locator('html')).toHaveClass(mode === 'dark' ? /(^|\s)dark(\s|$)/ : /^(?!.*\bdark\b).*$/);
+    if (prepare) await prepare(page);
+    await settle(page);
     await shoot(page, `${name}-${mode}`);
   }
 }

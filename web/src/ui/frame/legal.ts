@@ -19,3 +19,12 @@ export const TERMS_PARAGRAPHS: readonly string[] = [
   '请勿使用服务提交违法内容、滥发短信、尝试访问他人数据或干扰服务。账号验证码应由本人保管，不要转发。',
   '升级、断网或系统清理可能影响本机数据，建议定期导出。新功能和收费项目以实际提供并明确说明的内容为准。',
 ];
+
+/** What the legal dialog shows: the privacy notice or the terms of service. */
+export type LegalSubject = 'privacy' | 'service';
+
+/** The dialog's label and heading for each subject. */
+export const LEGAL_TITLES: Record<LegalSubject, string> = {
+  privacy: '隐私说明',
+  service: '用户协议',
+};

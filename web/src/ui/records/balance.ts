@@ -7,7 +7,7 @@ import {
   getHourlyRate,
   getMonthSummary,
   type SalaryParams,
-  type WorkLogEntry,
+  type WorkLog,
 } from '../../engine';
 import type { FishingState } from '../../store';
 
@@ -31,7 +31,7 @@ const REST_PATTERN_LABELS: Record<string, string> = { double: '双休', single: 
 
 export function computeBalance(
   settings: SalaryParams,
-  workLog: Record<string, WorkLogEntry>,
+  workLog: WorkLog,
   fishing: FishingState,
   now: Date,
 ): BalanceFigures {

@@ -1,5 +1,5 @@
 // An in-memory KeyValueStore that behaves like localStore: values kept as JSON text.
-import { parseStoredText, type KeyValueStore } from '../../../src/store';
+import { parseStoredText, type KeyValueStore } from '../../../src/store/local-store';
 
 export interface MemoryStore extends KeyValueStore {
   /** The raw stored texts, for inspection and for seeding damaged values. */

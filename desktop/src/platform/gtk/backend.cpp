@@ -1,0 +1,387 @@
+// The web-view platform on GTK 3 and WebKitGTK 4.1.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <list>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "../commands.hpp"
+#include "../embedded_icons.hpp"
+#include "../platform.hpp"
+#include "bridge_script.hpp"
+#include "gobject_ptr.hpp"
+#include "save_dialog.hpp"
+#ifdef VELTRIM_TEST_BUILD
+#include "test_probe.hpp"
+#endif
+
+namespace veltrim::platform {
+
+namespace gtk {
+namespace {
+
+GObjectPtr<GdkPixbuf> decode_png(std::span<const std::uint8_t> png) {
+    auto loader = adopt(gdk_pixbuf_loader_new_with_type("png", nullptr));
+    if (!loader) throw std::runtime_error("no PNG loader");
+    ErrorSlot error;
+    if (!gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), error.slot()) ||
+        !gdk_pixbuf_loader_close(loader.get(), error.slot())) {
+        auto e = error.take();
+        throw std::runtime_error(e ? e->message : "cannot decode the icon");
+    }
+    return retain(gdk_pixbuf_loader_get_pixbuf(loader.get()));
+}
+
+class ExecutableIcons final : public IconSource {
+public:
+    std::pair<int, int> standard_icon_size() const override { return {32, 32}; }
+
+    IconBitmaps load_application_icon(int width, int height) const override {
+        auto icons = embedded_icons();
+        if (icons.empty()) throw std::runtime_error("the executable has no icon");
+        // The exact size, else the smallest larger one, else the largest.
+        std::sort(icons.begin(), icons.end(), [](const EmbeddedIcon& a, const EmbeddedIcon& b) { return a.size < b.size; });
+        const EmbeddedIcon* best = &icons.back();
+        for (const auto& icon : icons)
+            if (icon.size >= width) {
+                best = &icon;
+                break;
+            }
+        auto pixbuf = decode_png(best->png);
+        if (gdk_pixbuf_get_width(pixbuf.get()) != width || gdk_pixbuf_get_height(pixbuf.get()) != height)
+            pixbuf = adopt(gdk_pixbuf_scale_simple(pixbuf.get(), width, height, GDK_INTERP_BILINEAR));
+        if (!gdk_pixbuf_get_has_alpha(pixbuf.get())) pixbuf = adopt(gdk_pixbuf_add_alpha(pixbuf.get(), FALSE, 0, 0, 0));
+        IconBitmaps out{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), {}, {}};
+        out.bgra.resize(static_cast<size_t>(width) * height * 4);
+        out.mask.assign(static_cast<size_t>(width) * height, 0);
+        const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf.get());
+        const int stride = gdk_pixbuf_get_rowstride(pixbuf.get());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const guchar* p = pixels + y * stride + x * 4;
+                std::uint8_t* q = &out.bgra[(static_cast<size_t>(y) * width + x) * 4];
+                q[0] = p[2];
+                q[1] = p[1];
+                q[2] = p[0];
+                q[3] = p[3];
+            }
+        return out;
+    }
+};
+
+// The state of one run: the context, the web context and the windows.
+class Runtime;
+
+struct WindowHost {
+    Runtime* runtime = nullptr;
+    std::string label;
+    GtkWindow* window = nullptr;  // owned by GTK's window list until destroyed
+    WebKitWebView* view = nullptr;
+    GObjectPtr<WebKitUserContentManager> content;
+};
+
+class Runtime final : public Application {
+public:
+    explicit Runtime(AppContext context) : context_(std::move(context)) {}
+
+    bool find_window(std::string_view label) override {
+        for (auto& host : windows_)
+            if (host.label == label && host.window) return true;
+        return false;
+    }
+
+    void create_web_context();
+    void create_window(const MainWindowSettings& settings);
+    void window_destroyed(WindowHost& host);
+    int open_windows() const { return open_; }
+
+    const AppContext& context() const { return context_; }
+    GrantedPaths& granted() { return granted_; }
+
+private:
+    AppContext context_;
+    GrantedPaths granted_;
+    GObjectPtr<WebKitWebsiteDataManager> data_manager_;
+    GObjectPtr<WebKitWebContext> web_context_;
+    std::list<WindowHost> windows_;
+    int open_ = 0;
+};
+
+void finish_with_error(WebKitURISchemeRequest* request, const char* message) {
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+}
+
+void serve_app_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto* runtime = static_cast<Runtime*>(data);
+    const gchar* uri = webkit_uri_scheme_request_get_uri(request);
+    if (!uri || !is_app_origin(uri)) return finish_with_error(request, "unknown host");
+    const gchar* path = webkit_uri_scheme_request_get_path(request);
+    auto asset = serve_asset(runtime->context().assets, path ? path : "");
+    if (!asset) return finish_with_error(request, "not found");
+
+    const gsize size = asset->bytes.size();
+    auto owned = std::make_unique<Bytes>(std::move(asset->bytes));
+    const std::uint8_t* bytes = owned->data();
+    GBytes* body = g_bytes_new_with_free_func(bytes, size, [](gpointer p) { delete static_cast<Bytes*>(p); },
+                                              owned.release());
+    auto stream = adopt(g_memory_input_stream_new_from_bytes(body));
+    g_bytes_unref(body);
+    auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response.get(), asset->content_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", asset->content_type.c_str());
+    if (is_html(asset->content_type)) {
+        const AppContext& ctx = runtime->context();
+        std::string policy = csp_text_with_script_hashes(ctx.config.csp, ctx.assets.csp_hashes(asset->key));
+        soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+// A reply to the page that may be sent later (after the save dialog).
+class Reply {
+public:
+    Reply(WebKitScriptMessageReply* reply, JSCContext* js) : reply_(webkit_script_message_reply_ref(reply)), js_(retain(js)) {}
+    Reply(const Reply&) = delete;
+    Reply& operator=(const Reply&) = delete;
+    ~Reply() {
+        if (reply_) {
+            webkit_script_message_reply_return_error_message(reply_, "command dropped");
+            webkit_script_message_reply_unref(reply_);
+        }
+    }
+    void value(const json::Value& result) {
+        auto text = json::write(result);
+        auto js = adopt(jsc_value_new_string(js_.get(), text.c_str()));
+        webkit_script_message_reply_return_value(reply_, js.get());
+        release();
+    }
+    void error(const std::string& message) {
+        webkit_script_message_reply_return_error_message(reply_, message.c_str());
+        release();
+    }
+
+private:
+    void release() {
+        webkit_script_message_reply_unref(reply_);
+        reply_ = nullptr;
+    }
+    WebKitScriptMessageReply* reply_;
+    GObjectPtr<JSCContext> js_;
+};
+
+gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* raw_reply, gpointer data) {
+    auto* host = static_cast<WindowHost*>(data);
+    auto reply = std::make_shared<Reply>(raw_reply, jsc_value_get_context(value));
+    try {
+        if (!jsc_value_is_string(value)) throw CommandError("invalid command message");
+        GCharPtr text(jsc_value_to_string(value));
+        Invocation call = parse_invocation(text.get());
+        const gchar* uri = host->view ? webkit_web_view_get_uri(host->view) : nullptr;
+        CommandCaller caller{host->label, uri && is_app_origin(uri)};
+        Runtime* runtime = host->runtime;
+        if (auto refused = check_command(runtime->context().permissions, call.command, caller))
+            throw CommandError(*refused);
+        if (call.command == "plugin:dialog|save") {
+            SaveDialogOptions options = parse_save_options(call.args);
+            ask_save_path(host->window, options, [runtime, reply](std::optional<std::string> path) {
+                if (!path) return reply->value(nullptr);
+                runtime->granted().grant(*path);
+                reply->value(*path);
+            });
+        } else if (call.command == "plugin:fs|write_text_file") {
+            write_text_file(runtime->granted(), call);
+            reply->value(nullptr);
+        } else {
+            throw CommandError(not_found_message(call.command));
+        }
+    } catch (const CommandError& e) {
+        reply->error(e.what());
+    } catch (const std::exception& e) {
+        reply->error(e.what());
+    }
+    return TRUE;
+}
+
+void Runtime::create_web_context() {
+    const std::string& id = context_.config.identifier;
+    GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr));
+    GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr));
+    data_manager_ = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.get(), "base-cache-directory",
+                                                          cache_dir.get(), nullptr));
+    web_context_ = adopt(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
+    const std::string scheme(kAppScheme);
+    webkit_web_context_register_uri_scheme(web_context_.get(), scheme.c_str(), &serve_app_request, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    context_.assets.set_up();
+}
+
+std::vector<GObjectPtr<GdkPixbuf>> window_icons(const AppContext& context) {
+    std::vector<GObjectPtr<GdkPixbuf>> out;
+    if (!context.default_window_icon) return out;
+    const RgbaImage& image = *context.default_window_icon;
+    GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+    out.push_back(adopt(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+                                                  static_cast<int>(image.height), static_cast<int>(image.width) * 4)));
+    g_bytes_unref(bytes);
+    for (const auto& icon : embedded_icons()) {
+        if (static_cast<std::uint32_t>(icon.size) == image.width) continue;
+        try {
+            out.push_back(decode_png(icon.png));
+        } catch (const std::exception& e) {
+            log_warning(e.what());
+        }
+    }
+    return out;
+}
+
+void Runtime::create_window(const MainWindowSettings& s) {
+    WindowHost& host = windows_.emplace_back();
+    host.runtime = this;
+    host.label = s.label;
+    host.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    GtkWindow* window = host.window;
+    gtk_window_set_title(window, s.title.c_str());
+    gtk_window_set_default_size(window, static_cast<int>(s.width), static_cast<int>(s.height));
+    GdkGeometry geometry{};
+    int hints = 0;
+    if (s.min_width || s.min_height) {
+        geometry.min_width = static_cast<int>(s.min_width.value_or(0));
+        geometry.min_height = static_cast<int>(s.min_height.value_or(0));
+        hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (s.max_width || s.max_height) {
+        geometry.max_width = static_cast<int>(s.max_width.value_or(G_MAXSHORT));
+        geometry.max_height = static_cast<int>(s.max_height.value_or(G_MAXSHORT));
+        hints |= GDK_HINT_MAX_SIZE;
+    }
+    if (hints) gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+    gtk_window_set_resizable(window, s.resizable);
+    gtk_window_set_deletable(window, s.closable);
+    gtk_window_set_decorated(window, s.decorations);
+    gtk_window_set_keep_above(window, s.always_on_top);
+    gtk_window_set_keep_below(window, s.always_on_bottom);
+    gtk_window_set_skip_taskbar_hint(window, s.skip_taskbar);
+    gtk_window_set_accept_focus(window, s.focusable);
+    gtk_window_set_focus_on_map(window, s.focus);
+    if (s.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    if (s.x && s.y) gtk_window_move(window, static_cast<int>(*s.x), static_cast<int>(*s.y));
+    if (s.visible_on_all_workspaces) gtk_window_stick(window);
+    if (s.maximized) gtk_window_maximize(window);
+    if (s.fullscreen) gtk_window_fullscreen(window);
+
+    auto icons = window_icons(context_);
+    if (!icons.empty()) {
+        GList* list = nullptr;
+        for (auto it = icons.rbegin(); it != icons.rend(); ++it) list = g_list_prepend(list, it->get());
+        gtk_window_set_icon_list(window, list);  // adds its own references
+        g_list_free(list);
+    }
+
+    host.content = adopt(webkit_user_content_manager_new());
+    auto script = adopt(webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(host.content.get(), script.get());
+    webkit_user_script_unref(script.release());
+    g_signal_connect(host.content.get(), (std::string("script-message-with-reply-received::") + kBridgeChannel).c_str(),
+                     G_CALLBACK(on_command), &host);
+    webkit_user_content_manager_register_script_message_handler_with_reply(host.content.get(), kBridgeChannel, nullptr);
+
+    host.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
+                                             "user-content-manager", host.content.get(), "is-ephemeral", s.incognito, nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(host.view);
+    webkit_settings_set_enable_javascript(settings, !s.javascript_disabled);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(host.view));  // the window owns the view
+
+    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                         auto* h = static_cast<WindowHost*>(data);
+                         h->runtime->window_destroyed(*h);
+                     }),
+                     &host);
+    ++open_;
+
+#ifdef VELTRIM_TEST_BUILD
+    test_probe::attach(host.view);
+#endif
+    const std::string start = std::string(kAppOrigin) + "/" + s.url;
+    webkit_web_view_load_uri(host.view, start.c_str());
+    if (s.visible) {
+        gtk_widget_show_all(GTK_WIDGET(window));
+        if (s.focus) gtk_window_present(window);
+    }
+}
+
+void Runtime::window_destroyed(WindowHost& host) {
+    host.window = nullptr;
+    host.view = nullptr;
+    if (--open_ == 0) gtk_main_quit();
+}
+
+int lost_display(Display*) {
+    // The X server went away: the desktop session has ended.
+    std::_Exit(0);
+}
+
+class GtkBuilder final : public Builder {
+public:
+    void register_service(Service service) override { services_.push_back(service); }
+    void set_setup_hook(SetupHook hook) override { setup_ = std::move(hook); }
+
+    RunOutcome run(AppContext context) override {
+        if (!gtk_init_check(nullptr, nullptr))
+            return {RunOutcome::Kind::RunFailed, 0, "cannot open the display"};
+        if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(&lost_display);
+        // The desktop session ends the program with SIGTERM (or SIGHUP): that is a log-off.
+        auto session_end = +[](gpointer) -> gboolean {
+            std::_Exit(0);
+            return G_SOURCE_REMOVE;
+        };
+        g_unix_signal_add(SIGTERM, session_end, nullptr);
+        g_unix_signal_add(SIGHUP, session_end, nullptr);
+
+        auto runtime = std::make_unique<Runtime>(std::move(context));
+        try {
+            runtime->create_web_context();
+            for (const auto& w : runtime->context().config.windows)
+                if (w.create) runtime->create_window(w);
+        } catch (const std::exception& e) {
+            return {RunOutcome::Kind::SetupFailed, 0, e.what()};
+        }
+        if (setup_) {
+            if (auto error = setup_(*runtime)) return {RunOutcome::Kind::SetupFailed, 0, *error};
+        }
+        if (runtime->open_windows() > 0) gtk_main();
+        return {RunOutcome::Kind::Exited, 0, {}};
+    }
+
+private:
+    std::vector<Service> services_;
+    SetupHook setup_;
+};
+
+}  // namespace
+}  // namespace gtk
+
+std::unique_ptr<Builder> default_builder() { return std::make_unique<gtk::GtkBuilder>(); }
+
+std::unique_ptr<IconSource> executable_icon_source() { return std::make_unique<gtk::ExecutableIcons>(); }
+
+void log_warning(const std::string& message) { g_info("%s", message.c_str()); }
+
+}  // namespace veltrim::platform

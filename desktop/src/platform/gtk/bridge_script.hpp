@@ -1,0 +1,57 @@
+// The script that runs before the page's own scripts: the shell's presence flag and the
+// command bridge over the "veltrimIpc" message channel.
+#pragma once
+
+namespace veltrim::platform::gtk {
+
+inline constexpr const char* kBridgeChannel = "veltrimIpc";
+
+inline constexpr const char* kBridgeScript = R"JS((() => {
+  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.veltrimIpc;
+  if (!channel) return;
+  const post = channel.postMessage.bind(channel);
+  const toBase64 = (bytes) => {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  };
+  const invoke = (command, payload, options) => {
+    let message;
+    try {
+      const headers = {};
+      const given = options && options.headers;
+      if (given instanceof Headers) {
+        given.forEach((value, name) => { headers[name] = String(value); });
+      } else if (given) {
+        for (const name of Object.keys(given)) headers[name] = String(given[name]);
+      }
+      const raw = payload instanceof Uint8Array;
+      message = JSON.stringify({
+        cmd: String(command),
+        args: raw || payload === undefined ? null : payload,
+        body: raw ? toBase64(payload) : null,
+        headers,
+      });
+    } catch (error) {
+      return Promise.reject(new Error('invalid command arguments'));
+    }
+    return post(message).then(
+      (answer) => (typeof answer === 'string' ? JSON.parse(answer) : null),
+      (error) => {
+        throw new Error(error && typeof error.message === 'string' ? error.message : String(error));
+      },
+    );
+  };
+  Object.defineProperty(window, '__VELTRIM_SHELL__', { value: true, enumerable: false, configurable: false, writable: false });
+  Object.defineProperty(window, '__VELTRIM_IPC__', {
+    value: Object.freeze({ invoke }),
+    enumerable: false,
+    configurable: false,
+    writable: false,
+  });
+})();
+)JS";
+
+}  // namespace veltrim::platform::gtk

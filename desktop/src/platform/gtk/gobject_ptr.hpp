@@ -1,0 +1,59 @@
+// Owning handles for GLib, GTK and WebKit objects.
+#pragma once
+
+#include <glib-object.h>
+#include <glib.h>
+
+#include <memory>
+#include <utility>
+
+namespace veltrim::platform::gtk {
+
+struct GObjectUnref {
+    void operator()(gpointer object) const {
+        if (object) g_object_unref(object);
+    }
+};
+
+// Holds one reference of a GObject.
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+// Takes over a reference the caller already owns (a "transfer full" result).
+template <typename T>
+GObjectPtr<T> adopt(T* object) {
+    return GObjectPtr<T>(object);
+}
+
+// Adds a reference of its own.
+template <typename T>
+GObjectPtr<T> retain(T* object) {
+    return GObjectPtr<T>(object ? static_cast<T*>(g_object_ref(object)) : nullptr);
+}
+
+struct GFreeDeleter {
+    void operator()(gpointer p) const { g_free(p); }
+};
+using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
+
+struct GErrorDeleter {
+    void operator()(GError* e) const {
+        if (e) g_error_free(e);
+    }
+};
+using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+
+// Out-parameter adapter: `call(&out.slot)` then the owning pointer holds the error.
+class ErrorSlot {
+public:
+    GError** slot() { return &raw_; }
+    GErrorPtr take() { return GErrorPtr(std::exchange(raw_, nullptr)); }
+    ~ErrorSlot() {
+        if (raw_) g_error_free(raw_);
+    }
+
+private:
+    GError* raw_ = nullptr;
+};
+
+}  // namespace veltrim::platform::gtk

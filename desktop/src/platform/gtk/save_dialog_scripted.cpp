@@ -1,0 +1,41 @@
+// Test build only: the save dialog answers from VELTRIM_TEST_SAVE_ANSWER (a path, or "-" for a
+// cancelled dialog) and reports the options it was opened with.
+#include <cstdlib>
+#include <memory>
+
+#include "../../context/json.hpp"
+#include "save_dialog.hpp"
+#include "test_probe.hpp"
+
+namespace veltrim::platform::gtk {
+
+void ask_save_path(GtkWindow* parent, const SaveDialogOptions& options,
+                   std::function<void(std::optional<std::string>)> done) {
+    json::Array filters;
+    for (const auto& f : options.filters) {
+        json::Array exts(f.extensions.begin(), f.extensions.end());
+        filters.push_back(json::Object{{"name", json::Value(f.name)}, {"extensions", json::Value(std::move(exts))}});
+    }
+    test_probe::report(json::write(json::Object{{"event", json::Value("save-dialog")},
+                                                {"title", json::Value(options.title)},
+                                                {"defaultPath", json::Value(options.default_path)},
+                                                {"filters", json::Value(std::move(filters))},
+                                                {"modalTo", json::Value(parent ? gtk_window_get_title(parent) : "")}}));
+    const char* answer = std::getenv("VELTRIM_TEST_SAVE_ANSWER");
+    std::optional<std::string> path;
+    if (answer && std::string(answer) != "-") path = answer;
+    // Answer from the event loop, as a real dialog does.
+    auto pending = std::make_unique<std::pair<std::function<void(std::optional<std::string>)>, std::optional<std::string>>>(
+        std::move(done), std::move(path));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+            std::unique_ptr<std::pair<std::function<void(std::optional<std::string>)>, std::optional<std::string>>> p(
+                static_cast<std::pair<std::function<void(std::optional<std::string>)>, std::optional<std::string>>*>(data));
+            p->first(std::move(p->second));
+            return G_SOURCE_REMOVE;
+        },
+        pending.release(), nullptr);
+}
+
+}  // namespace veltrim::platform::gtk

@@ -1,0 +1,97 @@
+// Test build only (see test_probe.hpp).
+#include "test_probe.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../../context/json.hpp"
+#include "gobject_ptr.hpp"
+
+namespace veltrim::platform::gtk::test_probe {
+
+namespace {
+bool script_started = false;
+
+std::string read_text(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string event_line(const char* event, json::Object fields) {
+    fields.insert(fields.begin(), {"event", json::Value(event)});
+    return json::write(json::Value(std::move(fields)));
+}
+
+void script_done(GObject* source, GAsyncResult* result, gpointer) {
+    ErrorSlot error;
+    auto value = adopt(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, error.slot()));
+    if (auto e = error.take()) {
+        report(event_line("script", {{"error", json::Value(e->message)}}));
+        return;
+    }
+    GCharPtr text(value && !jsc_value_is_undefined(value.get()) ? jsc_value_to_json(value.get(), 0) : nullptr);
+    json::Value parsed = nullptr;
+    if (text) parsed = json::parse(text.get());
+    report(event_line("script", {{"result", std::move(parsed)}}));
+}
+
+void title_done(GObject* source, GAsyncResult* result, gpointer) {
+    auto* view = WEBKIT_WEB_VIEW(source);
+    ErrorSlot error;
+    auto value = adopt(webkit_web_view_evaluate_javascript_finish(view, result, error.slot()));
+    GCharPtr title(value ? jsc_value_to_string(value.get()) : nullptr);
+    const gchar* uri = webkit_web_view_get_uri(view);
+    report(event_line("loaded", {{"uri", json::Value(uri ? uri : "")}, {"title", json::Value(title ? title.get() : "")}}));
+
+    const char* script_path = std::getenv("VELTRIM_TEST_SCRIPT");
+    if (script_started || !script_path || !*script_path) return;
+    script_started = true;
+    std::string body = read_text(script_path);
+    webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr,
+                                                   nullptr, nullptr, &script_done, nullptr);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    static const char kTitle[] = "document.title";
+    webkit_web_view_evaluate_javascript(view, kTitle, -1, nullptr, nullptr, nullptr, &title_done, nullptr);
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+    report(event_line("load-failed", {{"uri", json::Value(uri ? uri : "")}, {"error", json::Value(error->message)}}));
+    return FALSE;
+}
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+    const char* kinds[] = {"alert", "confirm", "prompt", "before-unload"};
+    auto type = webkit_script_dialog_get_dialog_type(dialog);
+    report(event_line("dialog", {{"type", json::Value(kinds[type])},
+                                 {"message", json::Value(webkit_script_dialog_get_message(dialog))}}));
+    if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
+        const char* answer = std::getenv("VELTRIM_TEST_CONFIRM");
+        webkit_script_dialog_confirm_set_confirmed(dialog, answer && std::string(answer) == "ok");
+    }
+    webkit_script_dialog_close(dialog);
+    return TRUE;
+}
+}  // namespace
+
+void report(const std::string& json_line) {
+    const char* path = std::getenv("VELTRIM_TEST_PROBE");
+    if (!path || !*path) return;
+    std::ofstream out(path, std::ios::app);
+    out << json_line << '\n';
+}
+
+void attach(WebKitWebView* view) {
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
+}
+
+}  // namespace veltrim::platform::gtk::test_probe

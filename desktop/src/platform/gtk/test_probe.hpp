@@ -1,0 +1,15 @@
+// Test build only: reports what the window tests check (loads, script results, dialogs) as
+// JSON lines to the file named by VELTRIM_TEST_PROBE and runs the script of VELTRIM_TEST_SCRIPT
+// once the first page has loaded.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+namespace veltrim::platform::gtk::test_probe {
+
+void attach(WebKitWebView* view);
+void report(const std::string& json_line);
+
+}  // namespace veltrim::platform::gtk::test_probe

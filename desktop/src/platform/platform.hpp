@@ -1,0 +1,57 @@
+// The web-view platform as the shell sees it: a builder that takes the services and the setup
+// hook and then runs the application from its context. One backend per platform implements it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "../context/app_context.hpp"
+#include "../context/icon.hpp"
+
+namespace veltrim::platform {
+
+enum class Service { Dialog, Fs };
+
+inline constexpr std::string_view service_name(Service s) { return s == Service::Dialog ? "dialog" : "fs"; }
+
+// The running application, as the setup hook sees it.
+class Application {
+public:
+    virtual ~Application() = default;
+    // Looks up a window by its label; true when it exists (the handle is released again).
+    virtual bool find_window(std::string_view label) = 0;
+};
+
+// Returns an error text to fail the start-up, or none.
+using SetupHook = std::function<std::optional<std::string>(Application&)>;
+
+struct RunOutcome {
+    enum class Kind { Exited, SetupFailed, RunFailed };
+    Kind kind = Kind::Exited;
+    int exit_code = 0;  // for Exited
+    std::string error;  // for the failures
+};
+
+class Builder {
+public:
+    virtual ~Builder() = default;
+    virtual void register_service(Service service) = 0;
+    virtual void set_setup_hook(SetupHook hook) = 0;
+    // Creates the event loop and the configured windows, calls the setup hook and dispatches
+    // events until the last window is gone or the session ends.
+    virtual RunOutcome run(AppContext context) = 0;
+};
+
+// The builder of this platform, with its defaults.
+std::unique_ptr<Builder> default_builder();
+
+// The executable's own icon on this platform.
+std::unique_ptr<IconSource> executable_icon_source();
+
+// Where warnings go on this platform.
+void log_warning(const std::string& message);
+
+}  // namespace veltrim::platform

@@ -1,0 +1,39 @@
+// The shell's start-up order and its exit codes, apart from any platform.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "context/app_context.hpp"
+#include "platform/platform.hpp"
+
+namespace veltrim {
+
+inline constexpr std::size_t CONTEXT_THREAD_STACK_SIZE = 8 * 1024 * 1024;
+inline constexpr int START_FAILURE_EXIT_CODE = 101;
+inline constexpr const char* kMainWindowLabel = "main";
+
+// Runs the body on a new thread with the given stack size and name and waits for it. Returns
+// the system's error when the thread cannot be created.
+using ThreadRunner =
+    std::function<std::optional<std::string>(std::size_t stack_size, const char* name, const std::function<void()>& body)>;
+
+std::optional<std::string> run_on_thread(std::size_t stack_size, const char* name, const std::function<void()>& body);
+
+// Builds the context from the lent record; the default builds it with build_app_context.
+using ContextBuilder = std::function<AppContext(const AssetTable&)>;
+
+std::optional<std::string> on_setup(platform::Application& app);
+
+AppContext context_thread_body(const AssetTable& assets, const IconSource& icons);
+
+// The steps after the builder exists: services, setup hook, the asset record, the context
+// thread, the run.
+// Returns the process's exit code; failures write their lines to `err`.
+int start(platform::Builder& builder, const std::function<AssetTable()>& fill_assets,
+          const ContextBuilder& build_context, const ThreadRunner& spawn, std::ostream& err);
+
+}  // namespace veltrim

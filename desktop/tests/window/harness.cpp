@@ -1,0 +1,266 @@
+#include "harness.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace veltrim::testing {
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "veltrim-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Shell::Shell(const ShellOptions& o) {
+    probe_ = o.home / "probe.jsonl";
+    stderr_ = o.home / "stderr.txt";
+    fs::create_directories(o.home);
+    std::ofstream(probe_).close();
+    if (o.script) {
+        script_ = o.home / "script.js";
+        std::ofstream(script_, std::ios::binary) << *o.script;
+    }
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string kv = *e;
+        auto eq = kv.find('=');
+        if (eq != std::string::npos) env[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    env["HOME"] = o.home.string();
+    env["XDG_DATA_HOME"] = (o.home / "data").string();
+    env["XDG_CACHE_HOME"] = (o.home / "cache").string();
+    env["XDG_CONFIG_HOME"] = (o.home / "config").string();
+    env["GTK_USE_PORTAL"] = "0";
+    env["VELTRIM_TEST_PROBE"] = probe_.string();
+    if (o.script) env["VELTRIM_TEST_SCRIPT"] = script_.string();
+    if (o.save_answer) env["VELTRIM_TEST_SAVE_ANSWER"] = *o.save_answer;
+    if (o.confirm) env["VELTRIM_TEST_CONFIRM"] = *o.confirm;
+    if (o.without_display) {
+        env.erase("DISPLAY");
+        env.erase("WAYLAND_DISPLAY");
+    }
+    std::vector<std::string> env_lines;
+    for (auto& [k, v] : env) env_lines.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& line : env_lines) envp.push_back(line.data());
+    envp.push_back(nullptr);
+    std::string program = VELTRIM_SHELL;
+    std::vector<std::string> args = {program};
+    args.insert(args.end(), o.args.begin(), o.args.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        FILE* err = std::fopen(stderr_.c_str(), "w");
+        if (err) dup2(fileno(err), STDERR_FILENO);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+}
+
+Shell::~Shell() {
+    if (!exited_ && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::vector<json::Value> Shell::events() const {
+    std::vector<json::Value> out;
+    std::istringstream lines(read_file(probe_));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty()) continue;
+        try {
+            out.push_back(json::parse(line));
+        } catch (const std::exception&) {
+            // a line being written right now
+        }
+    }
+    return out;
+}
+
+std::optional<json::Value> Shell::wait_event(const std::string& event, std::chrono::milliseconds timeout) {
+    auto until = std::chrono::steady_clock::now() + timeout;
+    do {
+        for (auto& e : events()) {
+            const json::Value* kind = e.find("event");
+            if (kind && kind->is_string() && kind->as_string() == event) return e;
+        }
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < until);
+    return std::nullopt;
+}
+
+std::optional<int> Shell::wait_exit(std::chrono::milliseconds timeout) {
+    auto until = std::chrono::steady_clock::now() + timeout;
+    do {
+        int status = 0;
+        pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            exited_ = true;
+            if (WIFEXITED(status)) return WEXITSTATUS(status);
+            return 128 + WTERMSIG(status);
+        }
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < until);
+    return std::nullopt;
+}
+
+std::string Shell::stderr_text() const { return read_file(stderr_); }
+
+namespace {
+struct DisplayCloser {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+DisplayPtr open_display() {
+    DisplayPtr d(XOpenDisplay(nullptr));
+    if (!d) throw std::runtime_error("cannot open the X display");
+    return d;
+}
+
+std::optional<unsigned long> cardinal_property(Display* d, Window w, const char* name) {
+    Atom atom = XInternAtom(d, name, True);
+    if (atom == None) return std::nullopt;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success ||
+        !data)
+        return std::nullopt;
+    unsigned long value = count ? *reinterpret_cast<unsigned long*>(data) : 0;
+    XFree(data);
+    if (!count) return std::nullopt;
+    return value;
+}
+
+std::string utf8_title(Display* d, Window w) {
+    Atom name = XInternAtom(d, "_NET_WM_NAME", False);
+    Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(d, w, name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success && data) {
+        out.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    return out;
+}
+}  // namespace
+
+std::optional<XWindowInfo> find_window(pid_t pid, std::chrono::milliseconds timeout) {
+    auto until = std::chrono::steady_clock::now() + timeout;
+    do {
+        DisplayPtr d = open_display();
+        Window root = DefaultRootWindow(d.get()), parent, *children = nullptr;
+        unsigned int n = 0;
+        XQueryTree(d.get(), root, &root, &parent, &children, &n);
+        std::optional<XWindowInfo> found;
+        for (unsigned i = 0; i < n && !found; ++i) {
+            Window w = children[i];
+            XWindowAttributes attrs;
+            if (!XGetWindowAttributes(d.get(), w, &attrs) || attrs.map_state != IsViewable) continue;
+            auto owner = cardinal_property(d.get(), w, "_NET_WM_PID");
+            if (!owner || static_cast<pid_t>(*owner) != pid) continue;
+            XWindowInfo info;
+            info.id = w;
+            info.title = utf8_title(d.get(), w);
+            info.width = attrs.width;
+            info.height = attrs.height;
+            XSizeHints hints{};
+            long supplied = 0;
+            if (XGetWMNormalHints(d.get(), w, &hints, &supplied) && (hints.flags & PMinSize)) {
+                info.min_width = hints.min_width;
+                info.min_height = hints.min_height;
+            }
+            Atom icon = XInternAtom(d.get(), "_NET_WM_ICON", True);
+            if (icon != None) {
+                Atom type;
+                int format;
+                unsigned long count = 0, after;
+                unsigned char* data = nullptr;
+                if (XGetWindowProperty(d.get(), w, icon, 0, 2, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+                        Success &&
+                    data) {
+                    info.has_icon = count == 2;
+                    XFree(data);
+                }
+            }
+            found = info;
+        }
+        if (children) XFree(children);
+        if (found && !found->title.empty()) return found;
+        std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < until);
+    return std::nullopt;
+}
+
+void close_window(unsigned long id) {
+    DisplayPtr d = open_display();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = XInternAtom(d.get(), "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d.get(), "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d.get(), id, False, NoEventMask, &event);
+    XFlush(d.get());
+}
+
+std::optional<int> http_status(int port, const std::string& path) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return std::nullopt;
+    std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    if (send(fd, request.data(), request.size(), 0) < 0) return std::nullopt;
+    char buf[64] = {};
+    ssize_t n = recv(fd, buf, sizeof buf - 1, 0);
+    if (n < 12) return std::nullopt;
+    return std::atoi(buf + 9);
+}
+
+}  // namespace veltrim::testing

@@ -1,0 +1,86 @@
+// Window-test helpers: start the test build of the shell with its own data folders, read what
+// it reports, find and close its window through the X server.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "context/json.hpp"
+
+namespace veltrim::testing {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A fresh folder under the system's temporary folder, removed when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+struct ShellOptions {
+    fs::path home;                          // XDG data, cache and config folders go below it
+    std::optional<std::string> script;      // page script body (an async function body)
+    std::optional<std::string> save_answer; // the save dialog's answer ("-" cancels)
+    std::optional<std::string> confirm;     // "ok" to accept confirmation dialogs
+    std::vector<std::string> args;          // command-line arguments
+    bool without_display = false;
+};
+
+class Shell {
+public:
+    explicit Shell(const ShellOptions& options);
+    ~Shell();  // kills the process if it still runs
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // The first reported event of this kind (waiting for it), or none after the timeout.
+    std::optional<json::Value> wait_event(const std::string& event, std::chrono::milliseconds timeout = 30s);
+    std::vector<json::Value> events() const;
+    // The exit code, or none when the process still runs after the timeout.
+    std::optional<int> wait_exit(std::chrono::milliseconds timeout = 20s);
+    std::string stderr_text() const;
+
+private:
+    pid_t pid_ = -1;
+    fs::path probe_;
+    fs::path stderr_;
+    fs::path script_;
+    bool exited_ = false;
+};
+
+// The shell's top-level window on the X server.
+struct XWindowInfo {
+    unsigned long id = 0;
+    std::string title;
+    int width = 0;
+    int height = 0;
+    int min_width = 0;
+    int min_height = 0;
+    bool has_icon = false;
+};
+
+std::optional<XWindowInfo> find_window(pid_t pid, std::chrono::milliseconds timeout = 20s);
+// Asks the window to close, as the title bar's close button does (WM_DELETE_WINDOW).
+void close_window(unsigned long id);
+
+// A GET over loopback; none when nothing answers.
+std::optional<int> http_status(int port, const std::string& path);
+
+std::string read_file(const fs::path& path);
+
+}  // namespace veltrim::testing

@@ -1,0 +1,278 @@
+// The real shell (test build) with the real built front end in a real window under Xvfb.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "harness.hpp"
+
+namespace veltrim::testing {
+namespace {
+
+const json::Value& at(const json::Value& v, std::string_view key) {
+    static const json::Value kNull;
+    const json::Value* m = v.find(key);
+    return m ? *m : kNull;
+}
+
+std::string text_at(const json::Value& v, std::string_view key) {
+    const json::Value& m = at(v, key);
+    return m.is_string() ? m.as_string() : "<" + json::write(m) + ">";
+}
+
+// Runs the shell with a page script, returns the script's result and closes the window.
+struct ScriptRun {
+    json::Value loaded;
+    json::Value result;
+    std::vector<json::Value> events;
+    std::optional<int> exit_code;
+};
+
+// The events of one kind, in the order they came.
+std::vector<json::Value> events_of(const std::vector<json::Value>& events, std::string_view kind) {
+    std::vector<json::Value> out;
+    for (const auto& e : events)
+        if (text_at(e, "event") == kind) out.push_back(e);
+    return out;
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+ScriptRun run_script(const fs::path& home, const std::string& body, ShellOptions options = {}) {
+    options.home = home;
+    options.script = body;
+    Shell shell(options);
+    ScriptRun run;
+    auto loaded = shell.wait_event("loaded");
+    EXPECT_TRUE(loaded) << shell.stderr_text();
+    if (loaded) run.loaded = *loaded;
+    auto script = shell.wait_event("script");
+    EXPECT_TRUE(script) << shell.stderr_text();
+    if (script) {
+        EXPECT_EQ(at(*script, "error").is_null(), true) << json::write(*script);
+        run.result = at(*script, "result");
+    }
+    auto window = find_window(shell.pid());
+    EXPECT_TRUE(window);
+    if (window) close_window(window->id);
+    run.exit_code = shell.wait_exit();
+    run.events = shell.events();
+    return run;
+}
+
+TEST(ShellWindow, OpensTheFrontEndInItsConfiguredWindowAndExitsWithZeroWhenClosed) {
+    TempDir home;
+    ShellOptions options;
+    options.home = home.path();
+    options.args = {"--ignored", "index.html", "http://example.com/"};
+    options.script =
+        "return { shell: window.__VELTRIM_SHELL__ === true, invoke: typeof window.__VELTRIM_IPC__.invoke, "
+        "origin: location.origin, href: location.href, secure: window.isSecureContext };";
+    Shell shell(options);
+    auto loaded = shell.wait_event("loaded");
+    ASSERT_TRUE(loaded) << shell.stderr_text();
+    EXPECT_EQ(text_at(*loaded, "title"), "岚栖时钟");
+    EXPECT_EQ(text_at(*loaded, "uri"), "veltrim://localhost/index.html");
+    auto script = shell.wait_event("script");
+    ASSERT_TRUE(script);
+    const json::Value& r = at(*script, "result");
+    EXPECT_EQ(json::write(at(r, "shell")), "true");
+    EXPECT_EQ(text_at(r, "invoke"), "function");
+    EXPECT_EQ(text_at(r, "origin"), "veltrim://localhost");
+    EXPECT_EQ(text_at(r, "href"), "veltrim://localhost/index.html");
+    EXPECT_EQ(json::write(at(r, "secure")), "true");
+
+    auto window = find_window(shell.pid());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->title, "岚栖时钟");
+    EXPECT_EQ(window->width, 420);
+    EXPECT_EQ(window->height, 780);
+    EXPECT_EQ(window->min_width, 360);
+    EXPECT_EQ(window->min_height, 640);
+    EXPECT_TRUE(window->has_icon);
+
+    close_window(window->id);
+    EXPECT_EQ(shell.wait_exit(), 0);
+    EXPECT_EQ(shell.stderr_text().find("Veltrim"), std::string::npos) << shell.stderr_text();
+}
+
+TEST(ShellWindow, PolicyBlocksInlineScriptsAndOtherOriginsButAllowsInlineStyles) {
+    TempDir home;
+    auto run = run_script(home.path(), R"JS(
+      const violations = [];
+      document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective));
+      window.__inlineRan = false;
+      const script = document.createElement('script');
+      script.textContent = 'window.__inlineRan = true;';
+      document.head.appendChild(script);
+      const styled = document.createElement('div');
+      styled.setAttribute('style', 'color: rgb(1, 2, 3)');
+      document.body.appendChild(styled);
+      const sheet = document.createElement('style');
+      sheet.textContent = '#inline-sheet { width: 17px; }';
+      document.head.appendChild(sheet);
+      const sized = document.createElement('div');
+      sized.id = 'inline-sheet';
+      document.body.appendChild(sized);
+      let otherOrigin = 'allowed';
+      try { await fetch('http://127.0.0.1:9/elsewhere'); } catch (e) { otherOrigin = 'refused'; }
+      const page = await fetch('/index.html');
+      const missing = await fetch('/no/such/page');
+      const js = [...document.scripts].map((s) => s.src).find((s) => s.endsWith('.js'));
+      const script_type = js ? (await fetch(js)).headers.get('content-type') : 'none';
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      return {
+        inlineRan: window.__inlineRan,
+        color: getComputedStyle(styled).color,
+        width: getComputedStyle(sized).width,
+        otherOrigin,
+        violations,
+        policy: page.headers.get('content-security-policy'),
+        pageType: page.headers.get('content-type'),
+        missingServes: (await missing.text()).includes('<title>岚栖时钟</title>'),
+        scriptType: script_type,
+      };
+    )JS");
+    const json::Value& r = run.result;
+    EXPECT_EQ(json::write(at(r, "inlineRan")), "false");
+    EXPECT_EQ(text_at(r, "color"), "rgb(1, 2, 3)");
+    EXPECT_EQ(text_at(r, "width"), "17px");
+    EXPECT_EQ(text_at(r, "otherOrigin"), "refused");
+    std::string violations = json::write(at(r, "violations"));
+    EXPECT_NE(violations.find("script-src"), std::string::npos) << violations;
+    EXPECT_NE(violations.find("connect-src"), std::string::npos) << violations;
+    const std::string origin = VELTRIM_SERVICE_ORIGIN;
+    EXPECT_EQ(text_at(r, "policy"),
+              "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' asset: "
+              "http://asset.localhost https://asset.localhost data: blob: " + origin +
+                  "; connect-src 'self' ipc: http://ipc.localhost https://ipc.localhost " + origin +
+                  "; font-src 'self' data:; object-src 'none'; base-uri 'self'; form-action 'none'");
+    EXPECT_EQ(text_at(r, "pageType"), "text/html; charset=utf-8");
+    EXPECT_EQ(json::write(at(r, "missingServes")), "true");
+    EXPECT_EQ(text_at(r, "scriptType"), "text/javascript; charset=utf-8");
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+TEST(ShellWindow, SaveDialogGrantsOnePathThatTheWriteCommandFills) {
+    TempDir home;
+    const fs::path chosen = home.path() / "out dir" / "导出 data.json";
+    const fs::path other = home.path() / "other.json";
+    fs::create_directories(chosen.parent_path());
+    std::ofstream(chosen) << "old content that is longer than the new one, to be truncated................";
+    ShellOptions options;
+    options.save_answer = chosen.string();
+    const std::string script = R"JS(
+      const ipc = window.__VELTRIM_IPC__;
+      const out = {};
+      const refusal = async (command, payload, options) => {
+        try { await ipc.invoke(command, payload, options); return 'resolved'; } catch (e) { return e instanceof Error ? e.message : 'not an Error'; }
+      };
+      out.message = await refusal('plugin:dialog|message', { message: 'hi' });
+      out.unknown = await refusal('plugin:nothing|here');
+      out.unhandled = await refusal('plugin:window|title');
+      out.beforeSave = await refusal('plugin:fs|write_text_file', new TextEncoder().encode('x'),
+        { headers: { path: encodeURIComponent(OTHER) } });
+      out.saved = await ipc.invoke('plugin:dialog|save', { options: {
+        title: '导出账号与本机数据', defaultPath: 'Veltrim-data.json',
+        filters: [{ name: 'JSON 数据', extensions: ['json'] }] } });
+      out.written = await ipc.invoke('plugin:fs|write_text_file',
+        new TextEncoder().encode('{
+  "schemaVersion": 1,
+  "note": "中文 ✓"
+}'),
+        { headers: { path: encodeURIComponent(out.saved), options: '{}' } });
+      out.other = await refusal('plugin:fs|write_text_file', new TextEncoder().encode('x'),
+        { headers: { path: encodeURIComponent(OTHER) } });
+      out.relative = await refusal('plugin:fs|write_text_file', new TextEncoder().encode('x'),
+        { headers: { path: 'other.json' } });
+      return out;
+    )JS";
+    auto run = run_script(home.path(), replace_all(script, "OTHER", json::quote(other.string())), options);
+    const json::Value& r = run.result;
+    EXPECT_EQ(text_at(r, "message"), "Command plugin:dialog|message not allowed by ACL");
+    EXPECT_EQ(text_at(r, "unknown"), "Command plugin:nothing|here not allowed by ACL");
+    EXPECT_EQ(text_at(r, "unhandled"), "Command plugin:window|title not found");
+    EXPECT_EQ(text_at(r, "beforeSave"), "forbidden path: " + other.string());
+    EXPECT_EQ(text_at(r, "saved"), chosen.string());
+    EXPECT_TRUE(at(r, "written").is_null());
+    EXPECT_EQ(text_at(r, "other"), "forbidden path: " + other.string());
+    EXPECT_EQ(text_at(r, "relative"), "forbidden path: other.json");
+    EXPECT_EQ(read_file(chosen), "{\n  \"schemaVersion\": 1,\n  \"note\": \"中文 ✓\"\n}");
+    EXPECT_FALSE(fs::exists(other));
+    auto dialogs = events_of(run.events, "save-dialog");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(text_at(dialogs[0], "title"), "导出账号与本机数据");
+    EXPECT_EQ(text_at(dialogs[0], "defaultPath"), "Veltrim-data.json");
+    EXPECT_EQ(json::write(at(dialogs[0], "filters")), R"([{"name":"JSON 数据","extensions":["json"]}])");
+    EXPECT_EQ(text_at(dialogs[0], "modalTo"), "岚栖时钟");
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+TEST(ShellWindow, CancelledSaveDialogAnswersNullAndGrantsNothing) {
+    TempDir home;
+    ShellOptions options;
+    options.save_answer = "-";
+    auto run = run_script(home.path(), R"JS(
+      const ipc = window.__VELTRIM_IPC__;
+      const saved = await ipc.invoke('plugin:dialog|save', { options: { title: 't', defaultPath: 'Veltrim-data.json', filters: [] } });
+      let write = 'resolved';
+      try {
+        await ipc.invoke('plugin:fs|write_text_file', new TextEncoder().encode('x'), { headers: { path: encodeURIComponent('/tmp/veltrim-never.json') } });
+      } catch (e) { write = e.message; }
+      return { saved, write };
+    )JS", options);
+    EXPECT_TRUE(at(run.result, "saved").is_null()) << json::write(run.result);
+    EXPECT_EQ(text_at(run.result, "write"), "forbidden path: /tmp/veltrim-never.json");
+    EXPECT_FALSE(fs::exists("/tmp/veltrim-never.json"));
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+TEST(ShellWindow, LocalStorageSurvivesARestart) {
+    TempDir home;
+    auto first = run_script(home.path(), R"JS(
+      const before = localStorage.getItem('veltrim_restart_probe');
+      localStorage.setItem('veltrim_restart_probe', '保存 ' + 42);
+      return { before };
+    )JS");
+    EXPECT_TRUE(at(first.result, "before").is_null());
+    EXPECT_EQ(first.exit_code, 0);
+    auto second = run_script(home.path(), "return { after: localStorage.getItem('veltrim_restart_probe') };");
+    EXPECT_EQ(text_at(second.result, "after"), "保存 42");
+    EXPECT_TRUE(fs::exists(home.path() / "data" / "com.veltrim.app"));
+    EXPECT_EQ(second.exit_code, 0);
+}
+
+TEST(ShellWindow, StartingWithoutADisplayFailsWith101) {
+    TempDir home;
+    ShellOptions options;
+    options.home = home.path();
+    options.without_display = true;
+    Shell shell(options);
+    EXPECT_EQ(shell.wait_exit(), 101);
+    EXPECT_NE(shell.stderr_text().find("error while running Veltrim desktop app"), std::string::npos)
+        << shell.stderr_text();
+}
+
+TEST(ShellWindow, EndOfTheSessionExitsWithZero) {
+    TempDir home;
+    ShellOptions options;
+    options.home = home.path();
+    Shell shell(options);
+    ASSERT_TRUE(shell.wait_event("loaded"));
+    ASSERT_TRUE(find_window(shell.pid()));
+    kill(shell.pid(), SIGTERM);
+    EXPECT_EQ(shell.wait_exit(), 0);
+}
+}
+
+}  // namespace
+}  // namespace veltrim::testing

@@ -1,0 +1,197 @@
+// The storage service: settings, slacking state and the day-by-day work log in local storage.
+
+import {
+  DEFAULT_PARAMS,
+  buildWorkLogEntry,
+  computeDayProgressByMinute,
+  formatDateKey,
+  type BillingSnapshot,
+  type SalaryParams,
+  type WorkLog,
+  type WorkLogEntry,
+} from '../engine';
+import type { KeyValueStore } from './local-store';
+import { copyJson, isJsonObject, sanitizeParams, validateParams } from './validate';
+
+/** The plain storage keys that the stores read and write. */
+export const STORAGE_KEYS = Object.freeze({
+  SALARY_PARAMS: 'salary_params',
+  WORK_LOG: 'work_log',
+  FISHING_STATE: 'fishing_state',
+  THEME_MODE: 'theme_mode',
+  WISHLIST: 'wishlist',
+} as const);
+
+/** Where the settings are kept exactly as read when a repair first changed them. */
+export const PARAMS_RECOVERY_BACKUP_KEY = 'salary_params_recovery_backup';
+/** Typed day records that the user returned to automatic timing, by date key. */
+export const MANUAL_WORK_HISTORY_KEY = 'manual_work_history';
+
+/** The slacking state. */
+export interface FishingState {
+  isFishing: boolean;
+  /** Milliseconds since the epoch when slacking mode was switched on; 0 when off. */
+  startAt: number;
+}
+
+export interface StorageService {
+  /** The stored settings, repaired; keeps the first damaged form as a recovery copy. */
+  getParams(): SalaryParams;
+  /** Validates and stores the settings; throws a RangeError with the validation message. */
+  saveParams(record: SalaryParams): SalaryParams;
+  /** Removes the stored settings and gives a copy of the defaults. */
+  resetParams(): SalaryParams;
+  getFishingState(): FishingState;
+  setFishing(on: boolean): FishingState;
+  getWorkLog(): WorkLog;
+  getWorkLogOfDate(date: Date): WorkLogEntry | null;
+  /** Keeps a copy of the day's entry, then stores an automatic entry for the day. */
+  resumeAutomaticWork(date?: Date): WorkLogEntry;
+  /** Stores the day, unless an automatic sample meets a typed record or nothing changed. */
+  setWorkLogOfDate(date: Date, minutes: number, automatic?: boolean): WorkLogEntry;
+}
+
+/** A fresh copy of the defaults. */
+export function copyDefaultParams(): SalaryParams {
+  return copyJson(DEFAULT_PARAMS as SalaryParams);
+}
+
+function ownEntry(log: WorkLog, key: string): WorkLogEntry | null {
+  if (!Object.prototype.hasOwnProperty.call(log, key)) return null;
+  const entry = log[key];
+  return entry === undefined || entry === null ? null : entry;
+}
+
+function isTyped(entry: WorkLogEntry | null): boolean {
+  return isJsonObject(entry) && isJsonObject(entry.billing) && entry.billing.manual === true;
+}
+
+/** Lays an entry out in its stored member order, carrying the replaced entry's revision. */
+function composeEntry(
+  built: WorkLogEntry,
+  manual: boolean,
+  previous: WorkLogEntry | null,
+  modifiedAt: number,
+): WorkLogEntry {
+  const billing = { ...(built.billing as BillingSnapshot) };
+  // Assignment keeps `manual` in place when the snapshot had it and appends it otherwise.
+  billing.manual = manual;
+  const entry: WorkLogEntry = { minutes: built.minutes, updatedAt: built.updatedAt, billing };
+  const revision = isJsonObject(previous) ? previous.revision : undefined;
+  if (revision !== undefined && revision !== null) entry.revision = revision;
+  entry.modifiedAt = modifiedAt;
+  return entry;
+}
+
+export function createStorageService(store: KeyValueStore): StorageService {
+  function getParams(): SalaryParams {
+    const stored = store.get(STORAGE_KEYS.SALARY_PARAMS);
+    if (typeof stored !== 'object' || stored === null) return copyDefaultParams();
+    const repaired = sanitizeParams(stored, DEFAULT_PARAMS as SalaryParams);
+    // What the record would be if every stored member were sound: a member the repair
+    // replaced or dropped shows up as a difference, a missing field does not.
+    const overlaid: Record<string, unknown> = { ...copyDefaultParams() };
+    for (const [name, value] of Object.entries(stored)) {
+      Object.defineProperty(overlaid, name, { value, enumerable: true, writable: true, configurable: true });
+    }
+    if (JSON.stringify(repaired) !== JSON.stringify(overlaid) && !store.get(PARAMS_RECOVERY_BACKUP_KEY)) {
+      store.set(PARAMS_RECOVERY_BACKUP_KEY, stored);
+    }
+    return repaired;
+  }
+
+  function saveParams(record: SalaryParams): SalaryParams {
+    const message = validateParams(record);
+    if (message !== null) throw new RangeError(message);
+    const toStore: SalaryParams = {
+      ...record,
+      isOvertime: record.isOvertime === true && (record.overtimeType !== 'hour' || record.overtimeHourly > 0),
+    };
+    store.set(STORAGE_KEYS.SALARY_PARAMS, toStore);
+    // Give back what a later read finds, not the caller's object.
+    return JSON.parse(JSON.stringify(toStore)) as SalaryParams;
+  }
+
+  function resetParams(): SalaryParams {
+    store.remove(STORAGE_KEYS.SALARY_PARAMS);
+    return copyDefaultParams();
+  }
+
+  function getFishingState(): FishingState {
+    const stored = store.get(STORAGE_KEYS.FISHING_STATE);
+    return isJsonObject(stored) ? (stored as unknown as FishingState) : { isFishing: false, startAt: 0 };
+  }
+
+  function setFishing(on: boolean): FishingState {
+    const isFishing = on === true;
+    const state: FishingState = { isFishing, startAt: isFishing ? Date.now() : 0 };
+    store.set(STORAGE_KEYS.FISHING_STATE, state);
+    return state;
+  }
+
+  function getWorkLog(): WorkLog {
+    const stored = store.get(STORAGE_KEYS.WORK_LOG);
+    return isJsonObject(stored) ? (stored as WorkLog) : {};
+  }
+
+  function getWorkLogOfDate(date: Date): WorkLogEntry | null {
+    return ownEntry(getWorkLog(), formatDateKey(date));
+  }
+
+  function setWorkLogOfDate(date: Date, minutes: number, automatic = false): WorkLogEntry {
+    const log = getWorkLog();
+    const key = formatDateKey(date);
+    const existing = ownEntry(log, key);
+    if (automatic && isTyped(existing)) return existing as WorkLogEntry;
+
+    const isPastDay = key < formatDateKey(new Date());
+    const previous = isPastDay && isJsonObject(existing) ? existing : null;
+    const built = buildWorkLogEntry(getParams(), date, minutes, previous);
+    const entry = composeEntry(built, !automatic, existing, Date.now());
+
+    if (
+      isJsonObject(existing) &&
+      existing.minutes === entry.minutes &&
+      JSON.stringify(existing.billing) === JSON.stringify(entry.billing)
+    ) {
+      return existing;
+    }
+    log[key] = entry;
+    store.set(STORAGE_KEYS.WORK_LOG, log);
+    return entry;
+  }
+
+  function resumeAutomaticWork(date: Date = new Date()): WorkLogEntry {
+    const log = getWorkLog();
+    const key = formatDateKey(date);
+    const existing = ownEntry(log, key);
+    if (existing !== null) {
+      const stored = store.get(MANUAL_WORK_HISTORY_KEY);
+      const history: Record<string, unknown> = isJsonObject(stored) ? stored : {};
+      history[key] = existing;
+      store.set(MANUAL_WORK_HISTORY_KEY, history);
+    }
+
+    const settings = getParams();
+    const fishing = getFishingState();
+    const slackingStart = fishing.isFishing === true && typeof fishing.startAt === 'number' ? fishing.startAt : 0;
+    const progress = computeDayProgressByMinute(settings, date, slackingStart, null);
+    const built = buildWorkLogEntry(settings, date, progress.workedMinutes, null);
+    const entry = composeEntry(built, false, existing, Date.now());
+    log[key] = entry;
+    store.set(STORAGE_KEYS.WORK_LOG, log);
+    return entry;
+  }
+
+  return {
+    getParams,
+    saveParams,
+    resetParams,
+    getFishingState,
+    setFishing,
+    getWorkLog,
+    getWorkLogOfDate,
+    resumeAutomaticWork,
+    setWorkLogOfDate,
+  };
+}

@@ -1,0 +1,124 @@
+// The export: the account's data from the service and the device's records as stored, in one
+// JSON file chosen through the shell's save dialog, or offered as a download in a browser.
+import { localStore } from '../store';
+import type { KeyValueStore } from '../store';
+import { readDataOwner, settingsConflictBackupKey, workConflictBackupKey } from './owner';
+import { createOutbox } from './outbox';
+import type { OutboxEntry } from './outbox';
+import { dataApi } from './api';
+
+/** The device's part of the export, each value as local storage holds it. */
+export interface LocalExport {
+  settings: unknown;
+  workLog: unknown;
+  wishlist: unknown;
+  recovery: unknown;
+  manualWorkHistory: unknown;
+  pendingOperations: OutboxEntry[];
+  settingsConflictBackup: unknown;
+  workConflictBackup: unknown;
+}
+
+/** The export file's content. */
+export interface ExportDocument {
+  schemaVersion: 1;
+  /** The account export's data; null when the request failed, absent when the answer had none. */
+  cloud?: unknown;
+  cloudError: string | null;
+  local: LocalExport;
+}
+
+export type ExportOutcome = 'saved' | 'cancelled' | 'download';
+
+export const EXPORT_FILE_NAME = 'Veltrim-data.json';
+export const EXPORT_DIALOG_TITLE = '导出账号与本机数据';
+export const EXPORT_FILTER_NAME = 'JSON 数据';
+export const ALERT_EXPORT_SAVED = '数据已保存到所选文件';
+export const ALERT_EXPORT_OWNER_CHANGED = '账号已切换，请重新导出';
+export const ALERT_EXPORT_FAILED = '导出失败，请稍后重试';
+/** The download's object URL is released this long after the click. */
+export const DOWNLOAD_URL_LIFETIME_MS = 10_000;
+
+function stored(store: KeyValueStore, key: string, fallback: unknown): unknown {
+  const value = store.get(key);
+  return value === null || value === undefined ? fallback : value;
+}
+
+/** Reads the device's part of the export from the store, as it is now. */
+export function collectLocalExport(store: KeyValueStore): LocalExport {
+  const owner = readDataOwner(store);
+  return {
+    settings: stored(store, 'salary_params', null),
+    workLog: stored(store, 'work_log', {}),
+    wishlist: stored(store, 'wishlist', []),
+    recovery: stored(store, 'salary_params_recovery_backup', null),
+    manualWorkHistory: stored(store, 'manual_work_history', {}),
+    pendingOperations: createOutbox(store, owner).entries(),
+    settingsConflictBackup: owner === '' ? null : stored(store, settingsConflictBackupKey(owner), null),
+    workConflictBackup: owner === '' ? null : stored(store, workConflictBackupKey(owner), null),
+  };
+}
+
+/** The file's text: two-space indentation, non-ASCII as it is, no final line break. */
+export function exportText(doc: ExportDocument): string {
+  return JSON.stringify(doc, null, 2);
+}
+
+/** True when the desktop shell announced itself before the page's scripts ran. */
+export function isDesktopShell(): boolean {
+  return typeof window !== 'undefined' && (window as unknown as { __VELTRIM_SHELL__?: unknown }).__VELTRIM_SHELL__ === true;
+}
+
+function offerDownload(text: string): void {
+  const url = URL.createObjectURL(new Blob([text], { type: 'application/json' }));
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = EXPORT_FILE_NAME;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), DOWNLOAD_URL_LIFETIME_MS);
+}
+
+/** Writes the export text to a file the user picks (shell) or starts a download (browser); failures throw. */
+export async function writeExportFile(text: string): Promise<ExportOutcome> {
+  if (!isDesktopShell()) {
+    offerDownload(text);
+    return 'download';
+  }
+  const [{ saveDialog }, { writeTextFile }] = await Promise.all([import('./shell/dialog'), import('./shell/fs')]);
+  const path = await saveDialog({
+    title: EXPORT_DIALOG_TITLE,
+    defaultPath: EXPORT_FILE_NAME,
+    filters: [{ name: EXPORT_FILTER_NAME, extensions: ['json'] }],
+  });
+  if (path === null) return 'cancelled';
+  await writeTextFile(path, text);
+  return 'saved';
+}
+
+let exportRunning = false;
+
+/** The export flow of the settings screen; one at a time. */
+export async function runExport(): Promise<void> {
+  if (exportRunning) return;
+  exportRunning = true;
+  try {
+    const owner = readDataOwner(localStore);
+    const local = collectLocalExport(localStore);
+    const answer = await dataApi.exportAccount();
+    if (readDataOwner(localStore) !== owner) {
+      window.alert(ALERT_EXPORT_OWNER_CHANGED);
+      return;
+    }
+    const doc: ExportDocument = answer.error
+      ? { schemaVersion: 1, cloud: null, cloudError: answer.error.message, local }
+      : { schemaVersion: 1, cloud: answer.data, cloudError: null, local };
+    const outcome = await writeExportFile(exportText(doc));
+    if (outcome === 'saved') window.alert(ALERT_EXPORT_SAVED);
+  } catch {
+    window.alert(ALERT_EXPORT_FAILED);
+  } finally {
+    exportRunning = false;
+  }
+}

@@ -1,0 +1,248 @@
+// The session check, SMS sign-in and the local sign-out, with the stores the sign-in bar and
+// the sign-in dialog show.
+import { get, writable } from 'svelte/store';
+import { localStore, reloadParams, reloadWorkLog } from '../store';
+import { switchDataOwner } from './owner';
+import { authApi } from './api';
+import { clearToken, getToken, hasToken, setToken } from './token';
+import { clearSyncStatus, pullAfterSessionCheck } from './engine';
+
+export type AuthState = 'checking' | 'signed-out' | 'signed-in';
+export type LoginStep = 'phone' | 'code';
+
+export const authState = writable<AuthState>('checking');
+export const userLabel = writable('');
+export const avatarUrl = writable('');
+export const loginError = writable('');
+export const authTip = writable('');
+export const showLoginModal = writable(false);
+export const loginPhone = writable('');
+export const loginCode = writable('');
+export const loginSending = writable(false);
+export const loginCountdown = writable(0);
+export const loginStep = writable<LoginStep>('phone');
+export const loggingIn = writable(false);
+
+export const TIP_OFFLINE = '当前无法连接云端，本机数据仍可使用';
+export const LABEL_SIGNED_IN = '已登录';
+export const ERROR_PHONE = '请输入正确的手机号';
+export const ERROR_CODE = '请输入 6 位验证码';
+export const ERROR_SEND_FAILED = '发送失败';
+export const ERROR_LOGIN_FAILED = '登录失败，请重试';
+export const ERROR_NO_TOKEN = '登录失败：服务端未返回登录凭证，请重试';
+
+/** Seconds before another code may be asked for. */
+export const LOGIN_CODE_COOLDOWN_SECONDS = 60;
+/** One reload of the avatar per session within this many milliseconds. */
+export const AVATAR_RELOAD_INTERVAL_MS = 60_000;
+
+const PHONE_RULE = /^1[0-9]{10}$/;
+const CODE_RULE = /^[0-9]{6}$/;
+
+let loginCountdownTimer: ReturnType<typeof setInterval> | null = null;
+let authCheckInFlight: Promise<void> | null = null;
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+function showSignedOut(): void {
+  authState.set('signed-out');
+  userLabel.set('');
+  avatarUrl.set('');
+}
+
+async function runAuthCheck(): Promise<void> {
+  authState.set('checking');
+  authTip.set('');
+  if (!hasToken()) {
+    showSignedOut();
+    return;
+  }
+  authState.set('signed-in');
+  const result = await authApi.me();
+  if (result.error && result.error.code !== 'UNAUTHORIZED') {
+    authTip.set(TIP_OFFLINE);
+    return;
+  }
+  if (result.error) {
+    clearToken();
+    showSignedOut();
+    return;
+  }
+  try {
+    const profile = result.data;
+    let accountId: unknown;
+    if (isObject(profile)) {
+      const nickname = typeof profile.nickname === 'string' ? profile.nickname : '';
+      userLabel.set(nickname !== '' ? nickname : LABEL_SIGNED_IN);
+      avatarUrl.set(typeof profile.avatar_url === 'string' ? profile.avatar_url : '');
+      accountId = profile.id;
+    }
+    await pullAfterSessionCheck(accountId);
+    reloadWorkLog();
+    reloadParams();
+  } catch {
+    // A failing pull or reload ends the check; the user stays signed in.
+  }
+}
+
+/** Starts the session check, or joins the one under way. */
+export function checkAuth(): Promise<void> {
+  if (authCheckInFlight) return authCheckInFlight;
+  const check: Promise<void> = runAuthCheck()
+    .catch(() => {
+      // Nothing of a check escapes to its callers.
+    })
+    .finally(() => {
+      if (authCheckInFlight === check) authCheckInFlight = null;
+    });
+  authCheckInFlight = check;
+  return check;
+}
+
+export function openLogin(): void {
+  loginStep.set('phone');
+  loginError.set('');
+  loginCountdown.set(0);
+  showLoginModal.set(true);
+}
+
+export function closeLogin(): void {
+  if (get(loginSending) || get(loggingIn)) return;
+  showLoginModal.set(false);
+  stopLoginCountdown();
+}
+
+export function stopLoginCountdown(): void {
+  if (loginCountdownTimer !== null) {
+    clearInterval(loginCountdownTimer);
+    loginCountdownTimer = null;
+  }
+}
+
+export function startLoginCountdown(): void {
+  stopLoginCountdown();
+  loginCountdownTimer = setInterval(() => {
+    const next = get(loginCountdown) - 1;
+    if (next <= 0) {
+      loginCountdown.set(0);
+      stopLoginCountdown();
+    } else {
+      loginCountdown.set(next);
+    }
+  }, 1000);
+}
+
+/** Asks the service to send a sign-in code to the typed number. */
+export async function sendLoginCode(): Promise<void> {
+  const phone = get(loginPhone).trim();
+  if (!PHONE_RULE.test(phone)) {
+    loginError.set(ERROR_PHONE);
+    return;
+  }
+  if (get(loginSending) || get(loginCountdown) > 0) return;
+  loginSending.set(true);
+  loginError.set('');
+  const result = await authApi.sendSms(phone, 'login');
+  loginSending.set(false);
+  if (result.error) {
+    loginError.set(result.error.message || ERROR_SEND_FAILED);
+    return;
+  }
+  loginStep.set('code');
+  loginCountdown.set(LOGIN_CODE_COOLDOWN_SECONDS);
+  startLoginCountdown();
+}
+
+/** Exchanges the typed number and code for a bearer token, then checks the session. */
+export async function submitLogin(): Promise<void> {
+  if (get(loggingIn)) return;
+  const phone = get(loginPhone).trim();
+  const code = get(loginCode).trim();
+  if (!PHONE_RULE.test(phone)) {
+    loginError.set(ERROR_PHONE);
+    return;
+  }
+  if (!CODE_RULE.test(code)) {
+    loginError.set(ERROR_CODE);
+    return;
+  }
+  loggingIn.set(true);
+  loginError.set('');
+  const result = await authApi.loginSms(phone, code);
+  loggingIn.set(false);
+  if (result.error) {
+    loginError.set(result.error.message || ERROR_LOGIN_FAILED);
+    return;
+  }
+  const token = isObject(result.data) ? result.data.token : undefined;
+  if (typeof token !== 'string' || token === '') {
+    loginError.set(ERROR_NO_TOKEN);
+    return;
+  }
+  setToken(token);
+  loginCountdown.set(0);
+  stopLoginCountdown();
+  showLoginModal.set(false);
+  await checkAuth();
+}
+
+/** Signs out on this device only: the account's records go to its archive, nothing is asked of the service. */
+export function signOut(): void {
+  clearSyncStatus();
+  clearToken();
+  switchDataOwner(localStore, '');
+  reloadWorkLog();
+  reloadParams();
+  showSignedOut();
+}
+
+export interface AvatarRefresherOptions {
+  /** The current session's identity; empty when there is none. */
+  getSession: () => string;
+  /** The avatar URL shown now. */
+  getUrl: () => string;
+  setUrl: (url: string) => void;
+  /** A fresh avatar URL, or nothing. */
+  loadUrl: () => Promise<string | null | undefined>;
+  /** Clock in milliseconds; the system clock when absent. */
+  now?: () => number;
+}
+
+/** Replaces a failing avatar by the placeholder and reloads its URL at most once a minute per session. */
+export function createAvatarRefresher(options: AvatarRefresherOptions): (failedUrl: string) => Promise<void> {
+  const now = options.now ?? (() => Date.now());
+  let calls = 0;
+  let lastSession: string | null = null;
+  let lastReloadAt = Number.NEGATIVE_INFINITY;
+  return async (failedUrl: string) => {
+    const session = options.getSession();
+    if (!session || !failedUrl || failedUrl !== options.getUrl()) return;
+    const call = ++calls;
+    options.setUrl('');
+    const at = now();
+    if (lastSession === session && at - lastReloadAt < AVATAR_RELOAD_INTERVAL_MS) return;
+    lastSession = session;
+    lastReloadAt = at;
+    let loaded: string | null | undefined;
+    try {
+      loaded = await options.loadUrl();
+    } catch {
+      return;
+    }
+    if (call !== calls || options.getSession() !== session || options.getUrl() !== '') return;
+    if (loaded && loaded !== failedUrl) options.setUrl(loaded);
+  };
+}
+
+export const refreshAvatarUrl = createAvatarRefresher({
+  getSession: getToken,
+  getUrl: () => get(avatarUrl),
+  setUrl: (url) => avatarUrl.set(url),
+  loadUrl: async () => {
+    const result = await authApi.me();
+    if (result.error || !isObject(result.data)) return undefined;
+    return typeof result.data.avatar_url === 'string' ? result.data.avatar_url : undefined;
+  },
+});

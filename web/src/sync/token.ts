@@ -1,0 +1,34 @@
+// The bearer token: the one stored value kept as bare text, outside the JSON adapter.
+
+export const TOKEN_STORAGE_KEY = 'veltrim_token';
+
+/** The stored token, or "" when there is none or local storage cannot be read. */
+export function getToken(): string {
+  try {
+    return localStorage.getItem(TOKEN_STORAGE_KEY) ?? '';
+  } catch {
+    return '';
+  }
+}
+
+/** Stores the token text; a refused write is ignored. */
+export function setToken(token: string): void {
+  try {
+    localStorage.setItem(TOKEN_STORAGE_KEY, token);
+  } catch {
+    // Without storage the session simply does not survive.
+  }
+}
+
+/** Removes the token; a refused removal is ignored. */
+export function clearToken(): void {
+  try {
+    localStorage.removeItem(TOKEN_STORAGE_KEY);
+  } catch {
+    // Nothing to do without storage.
+  }
+}
+
+export function hasToken(): boolean {
+  return getToken() !== '';
+}

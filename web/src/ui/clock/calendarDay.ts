@@ -1,0 +1,42 @@
+// The day chosen in the work-day calendar.
+import {
+  formatDuration,
+  getCalendarDayLabel,
+  makeDateKey,
+  type CalendarCell,
+  type SalaryParams,
+  type WorkLogEntry,
+} from '../../engine';
+
+/** A calendar cell with its worked time as text. */
+export type ChosenDay = CalendarCell & { workText: string };
+
+export function chooseCell(cell: CalendarCell): ChosenDay {
+  return { ...cell, workText: formatDuration(cell.workMinutes) };
+}
+
+/** Today's cell, built from the stored entry of today (read afresh by the caller). */
+export function todayCell(now: Date, settings: SalaryParams, entry: WorkLogEntry | null | undefined): ChosenDay {
+  const year = now.getFullYear();
+  const month = now.getMonth() + 1;
+  const day = now.getDate();
+  const label = getCalendarDayLabel(year, month, day, settings);
+  const minutes = entry && typeof entry.minutes === 'number' ? entry.minutes : 0;
+  return chooseCell({
+    key: makeDateKey(year, month, day),
+    day,
+    inMonth: true,
+    type: label.type,
+    label: label.label,
+    hasWork: minutes > 0,
+    workMinutes: minutes,
+    isToday: true,
+  });
+}
+
+/** The kind of the chosen day, from its badge. */
+export function dayTypeText(label: string): string {
+  if (label === '班') return '补班日';
+  if (label === '休') return '休息日';
+  return '工作日';
+}

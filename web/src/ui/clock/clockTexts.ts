@@ -1,0 +1,228 @@
+// What the home screen shows, computed from the settings, the clock, the slacking state and the
+// work log: the once-a-second refresh turns these into the screen's texts and classes.
+import {
+  computeDayProgressByMinute,
+  formatDateKey,
+  formatMoney,
+  getCalendarDayType,
+  getDailyWorkMinutes,
+  getHourlyRate,
+  getMinuteRate,
+  getMonthSummary,
+  getOvertimeHourlyRate,
+  getPayDayKind,
+  getSecondsUntilWorkEnd,
+  getSecondsUntilWorkStart,
+  getSlogan,
+  getWorkerState,
+  type DayProgress,
+  type DayState,
+  type SalaryParams,
+  type WorkLog,
+  type WorkLogEntry,
+} from '../../engine';
+import type { FishingState } from '../../store';
+
+/** The number rounded to exactly `decimals` places, half away from zero, without grouping. */
+export function fixed(value: number, decimals: number): string {
+  const v = typeof value === 'number' && Number.isFinite(value) ? value : 0;
+  return v.toFixed(decimals);
+}
+
+/** The shortest decimal text that reads back as the same number (3, 1.5, 37.5). */
+export function plainNumber(value: unknown): string {
+  return typeof value === 'number' && Number.isFinite(value) ? String(value) : '0';
+}
+
+/** `startAt` while slacking is on, else 0. */
+export function slackingStart(fishing: FishingState | null | undefined): number {
+  return fishing?.isFishing === true ? fishing.startAt : 0;
+}
+
+export function todayRecord(log: WorkLog | null | undefined, now: Date): WorkLogEntry | undefined {
+  return log ? log[formatDateKey(now)] : undefined;
+}
+
+export function isTypedRecord(entry: WorkLogEntry | null | undefined): boolean {
+  return entry?.billing?.manual === true;
+}
+
+export type DayTagType = 'workday' | 'holiday' | 'weekend' | 'weekday';
+
+export function dayTag(settings: SalaryParams, now: Date): { type: DayTagType; label: string } {
+  if (getCalendarDayType(now) === 'workday') return { type: 'workday', label: '补班日' };
+  const kind = getPayDayKind(settings, now);
+  if (kind === 'statutory') return { type: 'holiday', label: '法定节日' };
+  if (kind === 'rest') return { type: 'weekend', label: '休息日' };
+  return { type: 'weekday', label: '工作日' };
+}
+
+export function dateLine(now: Date): string {
+  return `${now.getMonth() + 1}月${now.getDate()}日 周${'日一二三四五六'[now.getDay()]}`;
+}
+
+export function statusText(state: DayState, slacking: boolean, restToday: boolean): string {
+  if (state === 'leave' && restToday) return '今日休息';
+  if (slacking) return '摸鱼中';
+  switch (state) {
+    case 'after':
+      return '下班了';
+    case 'lunch':
+      return '午休中';
+    case 'working':
+      return '上班中';
+    case 'leave':
+      return '请假中';
+    case 'holiday':
+      return '休息日';
+    default:
+      return '未开始';
+  }
+}
+
+export function earnedLabel(state: DayState): string {
+  if (state === 'leave') return '今日休息 · 暂停计薪';
+  if (state === 'after') return '今日已赚';
+  if (state === 'lunch') return '午休中 · 暂停累计';
+  return '此刻已赚';
+}
+
+export function overtimeLine(settings: SalaryParams, now: Date): string {
+  const limit = settings.overtimeHours;
+  const n = typeof limit === 'number' && Number.isFinite(limit) && limit !== 0 ? limit : 0;
+  const hoursPart = n > 0 ? `（${plainNumber(n)}小时）` : '';
+  if (settings.overtimeType === 'rate') {
+    const kind = getPayDayKind(settings, now);
+    const kindPart =
+      kind === 'statutory'
+        ? `法定节日 ${plainNumber(settings.holidayOvertimeRate)}`
+        : kind === 'rest'
+          ? `休息日 ${plainNumber(settings.weekendOvertimeRate)}`
+          : `平时 ${plainNumber(settings.weekdayOvertimeRate)}`;
+    return `今天加班${hoursPart}，${kindPart} 倍 · ¥${fixed(getOvertimeHourlyRate(settings, now), 3)}/时，打开后计时`;
+  }
+  if (settings.overtimeHourly > 0) {
+    return `今天加班${hoursPart}，按小时 ¥${plainNumber(settings.overtimeHourly)}/时`;
+  }
+  return '请先在设置填写大于 0 的加班时薪';
+}
+
+/** The overtime switch can be used unless overtime is paid by the hour at no pay. */
+export function overtimeDisabled(settings: SalaryParams): boolean {
+  return settings.overtimeType === 'hour' && !(settings.overtimeHourly > 0);
+}
+
+/** "加班 N 小时" on the overtime card, or the empty text when no limit is set. */
+export function overtimeHoursText(settings: SalaryParams): string {
+  return settings.isOvertime === true && settings.overtimeHours > 0 ? `加班 ${plainNumber(settings.overtimeHours)} 小时` : '';
+}
+
+export function fallbackPicture(settings: SalaryParams): string {
+  const job = settings.jobType ? settings.jobType : 'office';
+  const gender = settings.gender === '女' ? '女' : '男';
+  return `/assets/workers/${job}/01-${gender}-精神满满.webp`;
+}
+
+export function progressPercent(workedMinutes: number, dailyMinutes: number): number {
+  if (!(dailyMinutes > 0)) return 0;
+  return Math.min(100, Math.round((workedMinutes / dailyMinutes) * 100));
+}
+
+export function progressText(workedMinutes: number, percent: number): string {
+  const h = Math.floor(workedMinutes / 60);
+  const m = workedMinutes - 60 * h;
+  return `已工作 ${h}小时${m}分钟 · 进度 ${percent}%`;
+}
+
+/** Everything the one-second refresh publishes. */
+export interface ClockSnapshot {
+  progress: DayProgress;
+  dayState: DayState;
+  countdownLabel: string;
+  countdownSeconds: number;
+  message: string;
+  messageSub: string;
+  progressText: string;
+  percent: number;
+  monthAmountText: string;
+  estimated: boolean;
+  hourlyText: string;
+  minuteText: string;
+  dailyText: string;
+  overtimeLine: string;
+  overtimeShown: boolean;
+  overtimeDisabled: boolean;
+  slacking: boolean;
+  statusText: string;
+  statusWorking: boolean;
+  statusAfter: boolean;
+  earnedLabel: string;
+  dayTagType: DayTagType;
+  dayTagLabel: string;
+  dateLine: string;
+  picturePath: string;
+  pictureName: string;
+  fallbackPath: string;
+}
+
+export function computeClockSnapshot(
+  settings: SalaryParams,
+  fishing: FishingState,
+  log: WorkLog,
+  now: Date,
+): ClockSnapshot {
+  const start = slackingStart(fishing);
+  const slacking = fishing.isFishing === true;
+  const progress = computeDayProgressByMinute(settings, now, start, todayRecord(log, now));
+  const summary = getMonthSummary(settings, now, log, start);
+
+  const hourly = getHourlyRate(settings);
+  const perMinute = getMinuteRate(settings);
+  const dailyMinutes = getDailyWorkMinutes(settings);
+  const dailyHours = dailyMinutes / 60;
+  const dailyPay = dailyHours * hourly;
+
+  let countdownLabel = '距离下班还有';
+  let countdownSeconds = Math.max(0, getSecondsUntilWorkEnd(settings, now));
+  const untilStart = getSecondsUntilWorkStart(settings, now);
+  if (progress.state === 'before' && untilStart > 0) {
+    countdownLabel = '距离上班还有';
+    countdownSeconds = untilStart;
+  }
+
+  const percent = progressPercent(progress.workedMinutes, dailyMinutes);
+  const tag = dayTag(settings, now);
+  const worker = getWorkerState(settings, now, progress.state, slacking);
+  const slogan = getSlogan(settings, now, progress.state, worker.name, slacking);
+  const restToday = Array.isArray(settings.restDates) && settings.restDates.includes(formatDateKey(now));
+
+  return {
+    progress,
+    dayState: progress.state,
+    countdownLabel,
+    countdownSeconds,
+    message: slogan.text,
+    messageSub: slogan.sub,
+    progressText: progressText(progress.workedMinutes, percent),
+    percent,
+    monthAmountText: formatMoney(summary.monthAmount),
+    estimated: summary.estimated,
+    hourlyText: `¥${fixed(hourly, 2)}/时`,
+    minuteText: `¥${fixed(perMinute, 4)}`,
+    dailyText: `¥${formatMoney(dailyPay)}（${fixed(dailyHours, 2)}小时）`,
+    overtimeLine: overtimeLine(settings, now),
+    overtimeShown: settings.isOvertime === true,
+    overtimeDisabled: overtimeDisabled(settings),
+    slacking,
+    statusText: statusText(progress.state, slacking, restToday),
+    statusWorking: progress.state === 'working' || progress.state === 'after',
+    statusAfter: progress.state === 'after',
+    earnedLabel: earnedLabel(progress.state),
+    dayTagType: tag.type,
+    dayTagLabel: tag.label,
+    dateLine: dateLine(now),
+    picturePath: worker.imgPath,
+    pictureName: worker.name,
+    fallbackPath: fallbackPicture(settings),
+  };
+}

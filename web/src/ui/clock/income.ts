@@ -1,0 +1,76 @@
+// The daily-income chart of the current month.
+import {
+  computeDayProgressPrecise,
+  formatDateKey,
+  formatMoney,
+  getRecordAmount,
+  makeDateKey,
+  type SalaryParams,
+  type WorkLog,
+} from '../../engine';
+
+export interface IncomeBar {
+  day: number;
+  key: string;
+  minutes: number;
+  amount: number;
+  amountText: string;
+  hasWork: boolean;
+  isToday: boolean;
+  percent: number;
+}
+
+export interface IncomeChart {
+  monthTitle: string;
+  bars: IncomeBar[];
+  totalText: string;
+}
+
+/** A short money text: ¥1.2w, ¥1.5k, ¥86. */
+export function compactMoney(amount: number): string {
+  const a = typeof amount === 'number' && Number.isFinite(amount) && amount > 0 ? amount : 0;
+  if (a >= 10000) return `¥${(a / 10000).toFixed(1)}w`;
+  if (a >= 1000) return `¥${(a / 1000).toFixed(1)}k`;
+  return `¥${a.toFixed(0)}`;
+}
+
+/**
+ * One bar per day of the month of `now`: recorded days before today priced by their entries,
+ * today's live amount, nothing after today. Heights are relative to the best day, at least 2 %
+ * once any day earned something.
+ */
+export function buildIncomeBars(settings: SalaryParams, now: Date, log: WorkLog, slackingStart: number): IncomeChart {
+  const y = now.getFullYear();
+  const m = now.getMonth() + 1;
+  const n = new Date(y, m, 0).getDate();
+  const t = now.getDate();
+  const todayEntry = log[formatDateKey(now)];
+
+  const bars: IncomeBar[] = [];
+  let total = 0;
+  let max = 0;
+  for (let d = 1; d <= n; d++) {
+    const key = makeDateKey(y, m, d);
+    const entry = Object.prototype.hasOwnProperty.call(log, key) ? log[key] : undefined;
+    const minutes = entry && typeof entry.minutes === 'number' ? entry.minutes : 0;
+    let amount = 0;
+    if (d === t) amount = computeDayProgressPrecise(settings, now, slackingStart, todayEntry).earnedAmount;
+    else if (d < t) amount = getRecordAmount(settings, new Date(y, m - 1, d), entry ?? null).amount;
+    const estimated = d < t && entry !== undefined && !entry.billing;
+    total += amount;
+    if (amount > max) max = amount;
+    bars.push({
+      day: d,
+      key,
+      minutes,
+      amount,
+      amountText: (estimated ? '≈' : '') + compactMoney(amount),
+      hasWork: amount > 0,
+      isToday: d === t,
+      percent: 0,
+    });
+  }
+  for (const bar of bars) bar.percent = max > 0 ? Math.max(2, Math.round((bar.amount / max) * 100)) : 0;
+
+  return { monthTitle: `${y}年${m}月`, bars, totalText: formatMoney(total) };
+}

@@ -1,0 +1,86 @@
+// Reading the settings screen's fields and writing its formula texts.
+import {
+  WORK_DAYS_PER_MONTH,
+  getDailyWorkMinutes,
+  getHourlyRate,
+  getLunchMinutes,
+  getMinuteRate,
+  type SalaryParams,
+  type ScheduleType,
+} from '../../../engine';
+
+/**
+ * A field's text read as a decimal number from its start (sign, digits, point, exponent);
+ * 0 when no number can be read.
+ */
+export function readDecimal(text: string): number {
+  const value = Number.parseFloat(text);
+  return Number.isNaN(value) ? 0 : value;
+}
+
+/** The pay day's text read as a whole decimal number from its start; 1 when that gives no number or 0. */
+export function readPayDay(text: string): number {
+  const value = Number.parseInt(text, 10);
+  return Number.isNaN(value) || value === 0 ? 1 : value;
+}
+
+/** A number with a fixed count of decimals; an exact half rounds away from zero. */
+export function fixed(value: number, decimals: number): string {
+  // toFixed picks the nearer result from the number's exact binary value and the larger one on a tie.
+  return (Number.isFinite(value) ? value : 0).toFixed(decimals);
+}
+
+const PATTERN_NAMES: Readonly<Record<ScheduleType, string>> = { double: '双休', single: '单休', alt: '大小周' };
+
+function isSchedule(value: unknown): value is ScheduleType {
+  return typeof value === 'string' && Object.prototype.hasOwnProperty.call(WORK_DAYS_PER_MONTH, value);
+}
+
+/** Paid days a month of the rest pattern, 21.75 for a pattern that has no entry. */
+export function paidDaysOf(scheduleType: unknown): number {
+  return isSchedule(scheduleType) ? WORK_DAYS_PER_MONTH[scheduleType] : 21.75;
+}
+
+/** Name of the rest pattern; "双休" for anything unknown. */
+export function patternName(scheduleType: unknown): string {
+  return isSchedule(scheduleType) ? PATTERN_NAMES[scheduleType] : PATTERN_NAMES.double;
+}
+
+export interface FormulaTexts {
+  /** The one line of the rate box. */
+  rateLine: string;
+  /** The two lines of the hours box. */
+  hoursLines: [string, string];
+  /** What the hourly-pay field shows. */
+  hourlyText: string;
+}
+
+/** The formula box texts and the hourly-pay field's text for a settings record. */
+export function formulaTexts(params: SalaryParams): FormulaTexts {
+  const rate = getHourlyRate(params);
+  const minuteRate = getMinuteRate(params);
+  const dailyHours = getDailyWorkMinutes(params) / 60;
+  const dayPay = dailyHours * rate;
+  const lunchMinutes = Math.round(getLunchMinutes(params));
+
+  const rateLine =
+    params.salaryType === 'hourly'
+      ? '时薪制·时薪 ¥' + fixed(rate, 2) + '/h · 每分钟 ¥' + fixed(minuteRate, 4) + ' · 日薪 ¥' + fixed(dayPay, 2)
+      : '时薪=月均收入÷(月均计薪天数×日有效工时)；' +
+        patternName(params.scheduleType) +
+        '·月均计薪 ' +
+        String(paidDaysOf(params.scheduleType)) +
+        ' 天·时薪 ¥' +
+        fixed(rate, 3) +
+        '/h·每分钟 ¥' +
+        fixed(minuteRate, 4);
+
+  const lunchLine =
+    lunchMinutes > 0
+      ? '有效工作时长=下班时间-上班时间-午休(' + String(lunchMinutes) + '分钟)'
+      : '有效工作时长=下班时间-上班时间（无午休）';
+  const dailyLine = '每日有效 ' + fixed(dailyHours, 2) + ' 小时 · 日薪 ¥' + fixed(dayPay, 2);
+
+  const hourly = typeof params.hourlySalary === 'number' ? params.hourlySalary : 0;
+  return { rateLine, hoursLines: [lunchLine, dailyLine], hourlyText: fixed(hourly, 1) };
+}

@@ -1,0 +1,183 @@
+import { expect, test, type Page } from '@playwright/test';
+import { readStored, seedStorage, setClock, shootLightAndDark } from '../harness';
+
+interface Stored {
+  extraIncome: { id: string; amount: number; note: string; date: string }[];
+}
+
+/** Collects alert texts and answers every dialog (confirmations with `confirmAnswer`). */
+function watchDialogs(page: Page, confirmAnswer = true): string[] {
+  const seen: string[] = [];
+  page.on('dialog', async (dialog) => {
+    seen.push(dialog.message());
+    if (dialog.type() === 'confirm' && !confirmAnswer) await dialog.dismiss();
+    else await dialog.accept();
+  });
+  return seen;
+}
+
+async function openLedger(page: Page): Promise<void> {
+  await page.goto('/');
+  await page.locator('.tab-item', { hasText: '外快' }).click();
+  await expect(page.locator('.header-title')).toHaveText('工钱账本');
+}
+
+async function addRecord(page: Page, amount: string, note = ''): Promise<void> {
+  await page.getByRole('button', { name: '＋ 添加额外收入' }).click();
+  await page.getByPlaceholder('金额（元）').fill(amount);
+  if (note) await page.getByPlaceholder('备注（如：本月提成）').fill(note);
+  await page.getByRole('button', { name: '添加', exact: true }).click();
+}
+
+test.beforeEach(async ({ page }) => {
+  await setClock(page, '2025-03-20T10:00:00');
+});
+
+test('empty ledger shows the empty block and ¥0.00', async ({ page }) => {
+  await openLedger(page);
+  await expect(page.locator('.empty-text')).toHaveText('还没有额外收入记录');
+  await expect(page.locator('.total-amount')).toHaveText('¥0.00');
+  await shootLightAndDark(page, 'ledger-empty');
+});
+
+test('lists latest date first, equal dates in the order they were added, and totals every month', async ({ page }) => {
+  await seedStorage(page, {
+    salary_params: {
+      extraIncome: [
+        { id: '1', amount: 100, note: '第一笔', date: '2025-03-08' },
+        { id: '2', amount: 1100, note: '第二笔', date: '2025-03-08' },
+        { id: '3', amount: 300.5, note: '四月', date: '2025-04-01' },
+      ],
+    },
+  });
+  await openLedger(page);
+  await expect(page.locator('.record-note')).toHaveText(['四月', '第一笔', '第二笔']);
+  await expect(page.locator('.record-date')).toHaveText(['2025-04-01', '2025-03-08', '2025-03-08']);
+  await expect(page.locator('.record-amount')).toHaveText(['+¥300.50', '+¥100.00', '+¥1,100.00']);
+  await expect(page.locator('.total-amount')).toHaveText('¥1,500.50');
+  await shootLightAndDark(page, 'ledger-list');
+});
+
+test('refuses amounts that are not positive numbers and keeps the form', async ({ page }) => {
+  const dialogs = watchDialogs(page);
+  await openLedger(page);
+  await page.getByRole('button', { name: '＋ 添加额外收入' }).click();
+  const amount = page.getByPlaceholder('金额（元）');
+  for (const typed of ['0', '-5', '']) {
+    await amount.fill(typed);
+    await page.getByRole('button', { name: '添加', exact: true }).click();
+  }
+  // A number input holding text that is no number reads as empty.
+  await amount.fill('');
+  await amount.pressSequentially('e');
+  await page.getByRole('button', { name: '添加', exact: true }).click();
+  expect(dialogs).toEqual(['请输入有效金额', '请输入有效金额', '请输入有效金额', '请输入有效金额']);
+  await expect(page.locator('.add-form')).toBeVisible();
+  expect((await readStored<Stored>(page, 'salary_params'))?.extraIncome ?? []).toEqual([]);
+});
+
+test('stores a valid record with today and the default note, and closes the form', async ({ page }) => {
+  await openLedger(page);
+  await addRecord(page, '0.01');
+  await expect(page.locator('.add-form')).toHaveCount(0);
+  await expect(page.locator('.record-note')).toHaveText(['提成/绩效']);
+  await expect(page.locator('.total-amount')).toHaveText('¥0.01');
+  const stored = await readStored<Stored>(page, 'salary_params');
+  expect(stored?.extraIncome).toHaveLength(1);
+  const [item] = stored!.extraIncome;
+  expect(Object.keys(item)).toEqual(['id', 'amount', 'note', 'date']);
+  expect(item).toMatchObject({ amount: 0.01, note: '提成/绩效', date: '2025-03-20' });
+  expect(item.id).toMatch(/^\d{13}$/);
+
+  await addRecord(page, '50', '   ');
+  await expect(page.locator('.record')).toHaveCount(2);
+  expect((await readStored<Stored>(page, 'salary_params'))!.extraIncome[1].note).toBe('   ');
+});
+
+test('an amount over the limit is refused with the record message and the form stays filled', async ({ page }) => {
+  const dialogs = watchDialogs(page);
+  await openLedger(page);
+  await addRecord(page, '1000000001', '大单');
+  await expect.poll(() => dialogs).toEqual(['外快记录格式无效']);
+  await expect(page.getByPlaceholder('金额（元）')).toHaveValue('1000000001');
+  await expect(page.getByPlaceholder('备注（如：本月提成）')).toHaveValue('大单');
+  expect((await readStored<Stored>(page, 'salary_params'))?.extraIncome ?? []).toEqual([]);
+});
+
+test('deletes a record only after OK', async ({ page }) => {
+  await seedStorage(page, { salary_params: { extraIncome: [{ id: '7', amount: 20, note: '奖金', date: '2025-03-01' }] } });
+  let answer = false;
+  const dialogs: string[] = [];
+  page.on('dialog', async (d) => {
+    dialogs.push(d.message());
+    if (answer) await d.accept();
+    else await d.dismiss();
+  });
+  await openLedger(page);
+  await page.getByRole('button', { name: '删除' }).click();
+  await expect(page.locator('.record')).toHaveCount(1);
+  answer = true;
+  await page.getByRole('button', { name: '删除' }).click();
+  await expect(page.locator('.empty')).toBeVisible();
+  expect(dialogs).toEqual(['确定删除这条记录吗？', '确定删除这条记录吗？']);
+  expect((await readStored<Stored>(page, 'salary_params'))!.extraIncome).toEqual([]);
+});
+
+test('cancelling and opening again shows empty fields and today', async ({ page }) => {
+  await openLedger(page);
+  await page.getByRole('button', { name: '＋ 添加额外收入' }).click();
+  await page.getByPlaceholder('金额（元）').fill('12');
+  await page.getByPlaceholder('备注（如：本月提成）').fill('x');
+  await page.getByRole('button', { name: '取消' }).click();
+  await page.getByRole('button', { name: '＋ 添加额外收入' }).click();
+  await expect(page.getByPlaceholder('金额（元）')).toHaveValue('');
+  await expect(page.getByPlaceholder('备注（如：本月提成）')).toHaveValue('');
+  await expect(page.locator('.date-value')).toHaveAttribute('aria-label', '外快日期：2025年03月20日');
+});
+
+test.describe('date picker', () => {
+  async function openPicker(page: Page) {
+    await openLedger(page);
+    await page.getByRole('button', { name: '＋ 添加额外收入' }).click();
+    await page.locator('.date-value').click();
+    const calendar = page.getByRole('region', { name: '选择外快日期' });
+    await expect(calendar).toBeVisible();
+    return calendar;
+  }
+
+  test('month grid leading cells, year roll-over and picking a day', async ({ page }) => {
+    const calendar = await openPicker(page);
+    const title = calendar.locator('strong');
+    const leadingCells = calendar.locator('.days > span:not(.weekday)');
+    await expect(title).toHaveText('2025年3月');
+    await expect(calendar.locator('.weekday')).toHaveText(['日', '一', '二', '三', '四', '五', '六']);
+    await expect(leadingCells).toHaveCount(6); // 1 March 2025 is a Saturday
+    await expect(calendar.locator('.days button')).toHaveCount(31);
+    await expect(calendar.getByRole('button', { name: '2025年3月20日' })).toHaveAttribute('aria-pressed', 'true');
+
+    for (let i = 0; i < 3; i++) await calendar.getByRole('button', { name: '下个月' }).click();
+    await expect(title).toHaveText('2025年6月');
+    await expect(leadingCells).toHaveCount(0); // 1 June 2025 is a Sunday
+    await expect(calendar.locator('.days button')).toHaveCount(30);
+
+    for (let i = 0; i < 7; i++) await calendar.getByRole('button', { name: '下个月' }).click();
+    await expect(title).toHaveText('2026年1月');
+    await calendar.getByRole('button', { name: '上个月' }).click();
+    await expect(title).toHaveText('2025年12月');
+
+    await calendar.getByRole('button', { name: '2025年12月8日' }).click();
+    await expect(calendar).toHaveCount(0);
+    await expect(page.locator('.date-value')).toHaveAttribute('aria-label', '外快日期：2025年12月08日');
+    await expect(page.locator('.date-value')).toHaveAttribute('aria-expanded', 'false');
+
+    // Opening again moves the view to the chosen month.
+    await page.locator('.date-value').click();
+    await expect(page.locator('.calendar strong')).toHaveText('2025年12月');
+    await page.getByRole('button', { name: '收起日历' }).click();
+    await expect(page.locator('.calendar')).toHaveCount(0);
+
+    await page.getByPlaceholder('金额（元）').fill('88');
+    await page.getByRole('button', { name: '添加', exact: true }).click();
+    await expect(page.locator('.record-date')).toHaveText(['2025-12-08']);
+  });
+});

@@ -1,0 +1,278 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { get } from 'svelte/store';
+import { DEFAULT_PARAMS, type SalaryParams } from '../../../src/engine';
+
+const sync = vi.hoisted(() => ({
+  queueSettings: vi.fn((_params: unknown): Promise<unknown> => Promise.resolve({ ok: true, data: null })),
+  queueWorkLogDay: vi.fn((_date: string, _minutes: number, _billing: unknown): Promise<unknown> =>
+    Promise.resolve({ ok: true, data: null }),
+  ),
+}));
+vi.mock('../../../src/sync', () => sync);
+
+type StoreModule = typeof import('../../../src/store');
+
+const NOW = new Date(2025, 2, 10, 10, 30);
+
+function params(changes: Partial<SalaryParams> = {}): SalaryParams {
+  return { ...structuredClone(DEFAULT_PARAMS as SalaryParams), ...changes };
+}
+
+function stored(key: string): unknown {
+  const raw = localStorage.getItem(key);
+  return raw === null ? null : JSON.parse(raw);
+}
+
+function seed(values: Record<string, unknown>) {
+  for (const [key, value] of Object.entries(values)) localStorage.setItem(key, JSON.stringify(value));
+}
+
+/** Loads the store module afresh, as a page start does. */
+async function start(): Promise<StoreModule> {
+  vi.resetModules();
+  return import('../../../src/store');
+}
+
+let alertSpy: ReturnType<typeof vi.spyOn>;
+
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(NOW);
+  localStorage.clear();
+  document.documentElement.className = '';
+  sync.queueSettings.mockClear();
+  sync.queueWorkLogDay.mockClear();
+  alertSpy = vi.spyOn(window, 'alert').mockImplementation(() => undefined);
+});
+afterEach(() => {
+  vi.restoreAllMocks();
+  vi.useRealTimers();
+});
+
+describe('start', () => {
+  it('on a device with nothing stored gives light theme, defaults, not slacking and an empty log', async () => {
+    const s = await start();
+    expect(get(s.isDark)).toBe(false);
+    expect(localStorage.getItem('theme_mode')).toBe('"light"');
+    expect(document.documentElement.classList.contains('dark')).toBe(false);
+    expect(get(s.params)).toEqual(DEFAULT_PARAMS);
+    expect(get(s.fishing)).toEqual({ isFishing: false, startAt: 0 });
+    expect(get(s.workLog)).toEqual({});
+  });
+
+  it('follows the stored dark theme on the root element and stores each change', async () => {
+    seed({ theme_mode: 'dark' });
+    const s = await start();
+    expect(get(s.isDark)).toBe(true);
+    expect(document.documentElement.classList.contains('dark')).toBe(true);
+
+    s.isDark.set(false);
+    expect(document.documentElement.classList.contains('dark')).toBe(false);
+    expect(stored('theme_mode')).toBe('light');
+
+    const setItem = vi.spyOn(Storage.prototype, 'setItem');
+    s.isDark.set(false);
+    expect(setItem).not.toHaveBeenCalled();
+    s.isDark.set(true);
+    expect(setItem).toHaveBeenCalledWith('theme_mode', '"dark"');
+    expect(document.documentElement.classList.contains('dark')).toBe(true);
+  });
+
+  it('reads the word dark stored as raw text as light and overwrites it', async () => {
+    localStorage.setItem('theme_mode', 'dark');
+    const s = await start();
+    expect(get(s.isDark)).toBe(false);
+    expect(localStorage.getItem('theme_mode')).toBe('"light"');
+  });
+
+  it('still starts when storage refuses the theme write', async () => {
+    seed({ theme_mode: 'dark' });
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('full', 'QuotaExceededError');
+    });
+    const s = await start();
+    expect(get(s.isDark)).toBe(true);
+    expect(document.documentElement.classList.contains('dark')).toBe(true);
+  });
+
+  it('stores the theme before the settings repair writes its recovery copy', async () => {
+    const damaged = { ...params(), payDay: 99 };
+    seed({ salary_params: damaged, fishing_state: { isFishing: true, startAt: 5 }, work_log: { '2025-03-09': { minutes: 1 } } });
+    const setItem = vi.spyOn(Storage.prototype, 'setItem');
+    const s = await start();
+    expect(setItem.mock.calls.map((call) => call[0])).toEqual(['theme_mode', 'salary_params_recovery_backup']);
+    expect(get(s.params).payDay).toBe(15);
+    expect(stored('salary_params_recovery_backup')).toEqual(damaged);
+    expect(get(s.fishing)).toEqual({ isFishing: true, startAt: 5 });
+    expect(get(s.workLog)).toEqual({ '2025-03-09': { minutes: 1 } });
+  });
+
+  it('exports every store, action and building block from the index', async () => {
+    const s = await start();
+    for (const name of [
+      'isValidDateKey', 'isValidExtraIncome', 'validateParams', 'sanitizeParams', 'localStore', 'STORAGE_KEYS',
+      'createStorageService', 'storageService', 'isDark', 'params', 'fishing', 'workLog', 'setFishingMode',
+      'commitParams', 'restoreDefaults', 'readWorkLogOfDate', 'recordWorkMinutes', 'reloadWorkLog', 'reloadParams',
+      'resumeAutomaticTiming',
+    ]) {
+      expect(s, name).toHaveProperty(name);
+    }
+  });
+});
+
+describe('commitParams', () => {
+  it('refuses an invalid record with an alert: nothing stored, published or queued', async () => {
+    seed({ salary_params: params({ monthlySalary: 8000 }) });
+    const s = await start();
+    const before = get(s.params);
+    s.commitParams(params({ monthlySalary: 9000, lunchStart: '13:00', lunchEnd: '12:00' }));
+    expect(alertSpy).toHaveBeenCalledWith('午休结束时间须晚于开始时间');
+    expect(get(s.params)).toBe(before);
+    expect(stored('salary_params')).toEqual(params({ monthlySalary: 8000 }));
+    expect(sync.queueSettings).not.toHaveBeenCalled();
+  });
+
+  it('publishes and queues the stored record, with overtime off at a fixed rate of 0', async () => {
+    const s = await start();
+    s.commitParams(params({ overtimeType: 'hour', overtimeHourly: 0, isOvertime: true, monthlySalary: 100 }));
+    expect(get(s.params).isOvertime).toBe(false);
+    expect(get(s.params).monthlySalary).toBe(100);
+    expect(sync.queueSettings).toHaveBeenCalledTimes(1);
+    expect(sync.queueSettings.mock.calls[0][0]).toEqual(get(s.params));
+    expect((stored('salary_params') as SalaryParams).isOvertime).toBe(false);
+    expect(alertSpy).not.toHaveBeenCalled();
+  });
+
+  it.each<[string, () => unknown, string]>([
+    ['its message', () => new DOMException('存储空间已满', 'QuotaExceededError'), '存储空间已满'],
+    ['"参数无效" when it has none', () => new Error(''), '参数无效'],
+    ['"参数无效" for a bare value', () => 'nope', '参数无效'],
+  ])('shows a storage failure as %s', async (_name, failure, message) => {
+    const s = await start();
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw failure();
+    });
+    s.commitParams(params({ payDay: 1 }));
+    expect(alertSpy).toHaveBeenCalledWith(message);
+    expect(get(s.params).payDay).toBe(15);
+    expect(sync.queueSettings).not.toHaveBeenCalled();
+  });
+
+  it('ignores a queue call that fails, now or later', async () => {
+    const s = await start();
+    sync.queueSettings.mockImplementationOnce(() => Promise.reject(new Error('offline')));
+    s.commitParams(params({ payDay: 2 }));
+    sync.queueSettings.mockImplementationOnce(() => {
+      throw new Error('broken');
+    });
+    s.commitParams(params({ payDay: 3 }));
+    await Promise.resolve();
+    expect(get(s.params).payDay).toBe(3);
+    expect((stored('salary_params') as SalaryParams).payDay).toBe(3);
+  });
+});
+
+describe('restoreDefaults', () => {
+  it('clears rest days and extra income, keeps the recovery copy, and queues the defaults', async () => {
+    seed({
+      salary_params: params({ restDates: ['2025-03-01'], extraIncome: [{ id: '1', amount: 5, note: '', date: '2025-03-01' }] }),
+      salary_params_recovery_backup: { x: 1 },
+    });
+    const s = await start();
+    const result = s.restoreDefaults();
+    expect(result).toEqual(DEFAULT_PARAMS);
+    expect(get(s.params)).toEqual(DEFAULT_PARAMS);
+    expect('restDates' in get(s.params)).toBe(false);
+    expect(localStorage.getItem('salary_params')).toBeNull();
+    expect(stored('salary_params_recovery_backup')).toEqual({ x: 1 });
+    expect(sync.queueSettings).toHaveBeenCalledWith(result);
+  });
+});
+
+describe('work log actions', () => {
+  it('an automatic sample on a typed day gives back the typed record, writes nothing, notifies and queues it again', async () => {
+    const s = await start();
+    const typed = s.recordWorkMinutes(NOW, 200);
+    expect(sync.queueWorkLogDay).toHaveBeenLastCalledWith('2025-03-10', 200, typed.billing);
+
+    const seen: unknown[] = [];
+    const stop = s.workLog.subscribe((log) => seen.push(log));
+    const setItem = vi.spyOn(Storage.prototype, 'setItem');
+    const result = s.recordWorkMinutes(NOW, 90, true);
+    stop();
+
+    expect(result).toEqual(typed);
+    expect(setItem).not.toHaveBeenCalled();
+    expect(seen).toHaveLength(2);
+    expect(sync.queueWorkLogDay).toHaveBeenCalledTimes(2);
+    expect(sync.queueWorkLogDay).toHaveBeenLastCalledWith('2025-03-10', 200, typed.billing);
+  });
+
+  it('publishes the stored log after a typed write and keys the queued day by its local date', async () => {
+    const s = await start();
+    const late = new Date(2025, 2, 9, 23, 30);
+    const entry = s.recordWorkMinutes(late, 61);
+    expect(get(s.workLog)).toEqual({ '2025-03-09': entry });
+    expect(sync.queueWorkLogDay).toHaveBeenCalledWith('2025-03-09', 61, entry.billing);
+    expect(s.readWorkLogOfDate(late)).toEqual(entry);
+  });
+
+  it('reads a day from storage rather than from the store', async () => {
+    const s = await start();
+    seed({ work_log: { '2025-03-10': { minutes: 7, updatedAt: 1 } } });
+    expect(get(s.workLog)).toEqual({});
+    expect(s.readWorkLogOfDate(NOW)).toEqual({ minutes: 7, updatedAt: 1 });
+    expect(s.readWorkLogOfDate(new Date(2025, 2, 11))).toBeNull();
+  });
+
+  it('returns today to automatic timing, keeping the typed record and queueing the new entry', async () => {
+    const s = await start();
+    const typed = s.recordWorkMinutes(NOW, 300);
+    s.resumeAutomaticTiming();
+    const entry = get(s.workLog)['2025-03-10'];
+    expect(entry.minutes).toBe(90);
+    expect(entry.billing?.manual).toBe(false);
+    expect(stored('manual_work_history')).toEqual({ '2025-03-10': typed });
+    expect(sync.queueWorkLogDay).toHaveBeenLastCalledWith('2025-03-10', 90, entry.billing);
+  });
+
+  it('lets a failing write reach the caller with nothing published or queued', async () => {
+    const s = await start();
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('full', 'QuotaExceededError');
+    });
+    expect(() => s.recordWorkMinutes(NOW, 5)).toThrow('full');
+    expect(get(s.workLog)).toEqual({});
+    expect(sync.queueWorkLogDay).not.toHaveBeenCalled();
+  });
+});
+
+describe('slacking and reloads', () => {
+  it('restarts the slacking time when switched on again and never queues it', async () => {
+    const s = await start();
+    s.setFishingMode(true);
+    vi.setSystemTime(NOW.getTime() + 1_000);
+    s.setFishingMode(true);
+    expect(get(s.fishing)).toEqual({ isFishing: true, startAt: NOW.getTime() + 1_000 });
+    expect(stored('fishing_state')).toEqual({ isFishing: true, startAt: NOW.getTime() + 1_000 });
+    s.setFishingMode(false);
+    expect(get(s.fishing)).toEqual({ isFishing: false, startAt: 0 });
+    expect(sync.queueSettings).not.toHaveBeenCalled();
+    expect(sync.queueWorkLogDay).not.toHaveBeenCalled();
+  });
+
+  it('reloads settings and work log from storage, repairing again, while the slacking state stays', async () => {
+    const s = await start();
+    seed({
+      salary_params: { ...params({ monthlySalary: 7000 }), gender: 'x' },
+      work_log: { '2025-03-08': { minutes: 3, updatedAt: 2 } },
+      fishing_state: { isFishing: true, startAt: 9 },
+    });
+    s.reloadParams();
+    s.reloadWorkLog();
+    expect(get(s.params)).toEqual(params({ monthlySalary: 7000 }));
+    expect(get(s.workLog)).toEqual({ '2025-03-08': { minutes: 3, updatedAt: 2 } });
+    expect(get(s.fishing)).toEqual({ isFishing: false, startAt: 0 });
+  });
+});

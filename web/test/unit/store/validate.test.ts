@@ -1,0 +1,293 @@
+import { describe, expect, it } from 'vitest';
+import fc from 'fast-check';
+import { DEFAULT_PARAMS, type SalaryParams } from '../../../src/engine';
+import { isValidDateKey, isValidExtraIncome, sanitizeParams, validateParams } from '../../../src/store/validate';
+
+const defaults = DEFAULT_PARAMS as SalaryParams;
+
+function record(changes: Record<string, unknown>): Record<string, unknown> {
+  return { ...structuredClone(defaults), ...changes };
+}
+
+const goodItem = { id: '1735000000000', amount: 200, note: '奖金', date: '2025-03-01' };
+
+describe('isValidDateKey', () => {
+  it.each([
+    ['2024-02-29', true],
+    ['2000-02-29', true],
+    ['0000-01-01', true],
+    ['0000-02-29', true],
+    ['9999-12-31', true],
+    ['2025-12-31', true],
+    ['1900-02-29', false],
+    ['2025-02-29', false],
+    ['2025-02-30', false],
+    ['2025-04-31', false],
+    ['2025-13-01', false],
+    ['2025-00-10', false],
+    ['2025-01-00', false],
+    ['2025-4-01', false],
+    ['2025-04-01 ', false],
+    [' 2025-04-01', false],
+    ['２０２５-04-01', false],
+    ['2025/04/01', false],
+  ])('%j gives %s', (value, expected) => {
+    expect(isValidDateKey(value)).toBe(expected);
+  });
+
+  it.each([[20250401], [null], [undefined], [['2025-04-01']], [{}]])('the non-text %j gives false', (value) => {
+    expect(isValidDateKey(value)).toBe(false);
+  });
+});
+
+describe('isValidExtraIncome', () => {
+  it.each([
+    ['a plain item', goodItem, true],
+    ['amount 0', { ...goodItem, amount: 0 }, true],
+    ['amount at the limit', { ...goodItem, amount: 1000000000 }, true],
+    ['an empty note', { ...goodItem, note: '' }, true],
+    ['an id of 128 units', { ...goodItem, id: 'x'.repeat(128) }, true],
+    ['further members', { ...goodItem, source: 'app' }, true],
+    ['amount above the limit', { ...goodItem, amount: 1000000000.5 }, false],
+    ['a negative amount', { ...goodItem, amount: -1 }, false],
+    ['an amount as text', { ...goodItem, amount: '200' }, false],
+    ['an infinite amount', { ...goodItem, amount: Infinity }, false],
+    ['an id of 129 units', { ...goodItem, id: 'x'.repeat(129) }, false],
+    ['a note of 1001 units', { ...goodItem, note: 'n'.repeat(1001) }, false],
+    ['a numeric id', { ...goodItem, id: 1 }, false],
+    ['no note', { id: '1', amount: 1, date: '2025-03-01' }, false],
+    ['an impossible date', { ...goodItem, date: '2025-02-30' }, false],
+    ['null', null, false],
+    ['a list', [goodItem], false],
+    ['a text', 'item', false],
+  ])('%s', (_name, value, expected) => {
+    expect(isValidExtraIncome(value)).toBe(expected);
+  });
+
+  it('counts UTF-16 code units, so 64 astral characters are an id of 128', () => {
+    expect(isValidExtraIncome({ ...goodItem, id: '😀'.repeat(64) })).toBe(true);
+    expect(isValidExtraIncome({ ...goodItem, note: '😀'.repeat(501) })).toBe(false);
+  });
+});
+
+describe('validateParams', () => {
+  it('accepts the defaults', () => {
+    expect(validateParams(defaults)).toBeNull();
+  });
+
+  it.each<[string, Record<string, unknown>, string]>([
+    ['an unknown job type', { jobType: 'pilot' }, '计薪方式、排班或形象选项无效'],
+    ['a missing salary type', { salaryType: undefined }, '计薪方式、排班或形象选项无效'],
+    ['a gender outside the two', { gender: 'male' }, '计薪方式、排班或形象选项无效'],
+    ['a schedule in other case', { scheduleType: 'Double' }, '计薪方式、排班或形象选项无效'],
+    ['an overtime type outside the two', { overtimeType: 'fixed' }, '计薪方式、排班或形象选项无效'],
+    ['a switch held as text', { hasLunch: 'true' }, '开关状态无效'],
+    ['a leave flag of 0', { isLeave: 0 }, '开关状态无效'],
+    ['a null overtime switch', { isOvertime: null }, '开关状态无效'],
+    ['a negative salary', { monthlySalary: -1 }, '工资、工时和倍率须为有效的非负数字'],
+    ['a salary as text', { monthlySalary: '8000' }, '工资、工时和倍率须为有效的非负数字'],
+    ['a rate above the limit', { holidayOvertimeRate: 1000000001 }, '工资、工时和倍率须为有效的非负数字'],
+    ['an overtime limit of NaN', { overtimeHours: Number.NaN }, '工资、工时和倍率须为有效的非负数字'],
+    ['one hour digit', { lunchStart: '9:30' }, '请输入有效的工作与午休时间'],
+    ['one hour digit without lunch', { lunchStart: '9:30', hasLunch: false }, '请输入有效的工作与午休时间'],
+    ['hour 24', { workEnd: '24:00' }, '请输入有效的工作与午休时间'],
+    ['minute 60', { workStart: '08:60' }, '请输入有效的工作与午休时间'],
+    ['seconds', { workStart: '08:00:00' }, '请输入有效的工作与午休时间'],
+    ['equal start and end', { workStart: '09:00', workEnd: '09:00' }, '下班时间须晚于上班时间，当前暂不支持跨夜班'],
+    ['a night shift', { workStart: '22:00', workEnd: '06:00' }, '下班时间须晚于上班时间，当前暂不支持跨夜班'],
+    ['lunch ending first', { lunchStart: '13:00', lunchEnd: '12:00' }, '午休结束时间须晚于开始时间'],
+    ['an empty lunch', { lunchStart: '12:00', lunchEnd: '12:00' }, '午休结束时间须晚于开始时间'],
+    ['pay day 0', { payDay: 0 }, '发薪日须为1到31日'],
+    ['pay day 32', { payDay: 32 }, '发薪日须为1到31日'],
+    ['pay day 15.5', { payDay: 15.5 }, '发薪日须为1到31日'],
+    ['pay day as text', { payDay: '15' }, '发薪日须为1到31日'],
+    ['an impossible join date', { joinDate: '2025-02-30' }, '入职日期无效'],
+    ['a null join date', { joinDate: null }, '入职日期无效'],
+    ['null rest dates', { restDates: null }, '休息日期无效或数量超过上限'],
+    ['a bad rest date', { restDates: ['2025-01-01', '2025-1-2'] }, '休息日期无效或数量超过上限'],
+    ['rest dates as text', { restDates: '2025-01-01' }, '休息日期无效或数量超过上限'],
+    ['3661 rest dates', { restDates: Array(3661).fill('2025-01-01') }, '休息日期无效或数量超过上限'],
+    ['no extra income', { extraIncome: undefined }, '外快记录格式无效'],
+    ['a bad extra-income item', { extraIncome: [goodItem, { ...goodItem, amount: -5 }] }, '外快记录格式无效'],
+    ['10001 extra-income items', { extraIncome: Array(10001).fill(goodItem) }, '外快记录格式无效'],
+  ])('refuses %s', (_name, changes, message) => {
+    expect(validateParams(record(changes))).toBe(message);
+  });
+
+  it.each<[string, Record<string, unknown>]>([
+    ['reversed lunch times without lunch', { hasLunch: false, lunchStart: '13:00', lunchEnd: '12:00' }],
+    ['an empty join date', { joinDate: '' }],
+    ['a future join date', { joinDate: '2099-01-01' }],
+    ['3660 rest dates with duplicates', { restDates: Array(3660).fill('2025-01-01') }],
+    ['10000 extra-income items', { extraIncome: Array(10000).fill(goodItem) }],
+    ['lunch outside the working day', { lunchStart: '19:00', lunchEnd: '20:00' }],
+    ['overtime on at a fixed rate of 0', { isOvertime: true, overtimeType: 'hour', overtimeHourly: 0 }],
+    ['members that are not fields', { theme: 1, restDates: [] }],
+    ['numbers at both limits', { monthlySalary: 0, yearlyBonus: 1000000000, payDay: 31 }],
+  ])('accepts %s', (_name, changes) => {
+    expect(validateParams(record(changes))).toBeNull();
+  });
+
+  it('reports the first failing rule only', () => {
+    expect(validateParams(record({ jobType: 'pilot', monthlySalary: -1, payDay: 0 }))).toBe('计薪方式、排班或形象选项无效');
+    expect(validateParams(record({ monthlySalary: -1, workStart: 'x', payDay: 0 }))).toBe('工资、工时和倍率须为有效的非负数字');
+    expect(validateParams(record({ workEnd: '08:00', extraIncome: null }))).toBe('下班时间须晚于上班时间，当前暂不支持跨夜班');
+  });
+
+  it.each([[null], [[]], ['text'], [42]])('refuses the non-record %j with the first message', (value) => {
+    expect(validateParams(value)).toBe('计薪方式、排班或形象选项无效');
+  });
+});
+
+describe('sanitizeParams', () => {
+  it.each<[string, unknown]>([
+    ['null', null],
+    ['a list', [1, 2]],
+    ['a text', '{"monthlySalary":8000}'],
+    ['a number', 8000],
+    ['a boolean', true],
+    ['nothing', undefined],
+  ])('gives a copy of the defaults for %s', (_name, stored) => {
+    const result = sanitizeParams(stored, defaults);
+    expect(result).toEqual(defaults);
+    expect(result).not.toBe(defaults);
+    expect(result.extraIncome).not.toBe(defaults.extraIncome);
+    expect('restDates' in result).toBe(false);
+  });
+
+  it.each<[string, Record<string, string>, [string, string]]>([
+    ['taken together when refused one by one', { workStart: '20:00', workEnd: '22:00' }, ['20:00', '22:00']],
+    ['start kept, end refused', { workStart: '17:00', workEnd: '16:00' }, ['17:00', '18:00']],
+    ['start kept, end earlier than it', { workStart: '10:00', workEnd: '09:30' }, ['10:00', '18:00']],
+    ['a night shift keeps both defaults', { workStart: '22:00', workEnd: '06:00' }, ['09:00', '18:00']],
+  ])('repairs stored times: %s', (_name, times, [start, end]) => {
+    const result = sanitizeParams(record(times), defaults);
+    expect([result.workStart, result.workEnd]).toEqual([start, end]);
+    expect(validateParams(result)).toBeNull();
+  });
+
+  it('keeps sound lunch times', () => {
+    const result = sanitizeParams(record({ lunchStart: '14:00', lunchEnd: '15:00' }), defaults);
+    expect([result.lunchStart, result.lunchEnd]).toEqual(['14:00', '15:00']);
+  });
+
+  it('ignores null times in the joint step', () => {
+    const result = sanitizeParams(record({ workStart: '20:00', workEnd: '22:00', lunchStart: null }), defaults);
+    expect([result.workStart, result.workEnd, result.lunchStart]).toEqual(['20:00', '22:00', '12:00']);
+  });
+
+  it('filters rest dates and extra income, keeping stored order and members', () => {
+    const bonus = { id: '2', amount: 50, note: '', date: '2025-02-01', tag: 'x' };
+    const result = sanitizeParams(
+      record({
+        restDates: ['2025-01-01', 'bad', '2025-01-02', null],
+        extraIncome: [goodItem, { id: 'broken' }, bonus],
+      }),
+      defaults,
+    );
+    expect(result.restDates).toEqual(['2025-01-01', '2025-01-02']);
+    expect(result.extraIncome).toEqual([goodItem, bonus]);
+  });
+
+  it('cuts rest dates to 3660 and extra income to 10000', () => {
+    const dates = Array.from({ length: 3700 }, (_, i) => (i < 3660 ? '2025-01-01' : '2025-12-31'));
+    const items = Array.from({ length: 10005 }, (_, i) => ({ ...goodItem, id: String(i) }));
+    const result = sanitizeParams(record({ restDates: dates, extraIncome: items }), defaults);
+    expect(result.restDates).toHaveLength(3660);
+    expect(result.restDates?.includes('2025-12-31')).toBe(false);
+    expect(result.extraIncome).toHaveLength(10000);
+    expect(result.extraIncome[9999].id).toBe('9999');
+  });
+
+  it('drops rest dates that are not a list', () => {
+    expect('restDates' in sanitizeParams(record({ restDates: 'x' }), defaults)).toBe(false);
+  });
+
+  it('never converts values and drops members that are not fields', () => {
+    const result = sanitizeParams({ monthlySalary: '8000', payDay: '10', hourlySalary: 30, theme: 'dark' }, defaults);
+    expect(result.monthlySalary).toBe(0);
+    expect(result.payDay).toBe(15);
+    expect(result.hourlySalary).toBe(30);
+    expect('theme' in result).toBe(false);
+  });
+
+  it('puts members in the order of the defaults with rest dates last', () => {
+    const stored = { restDates: ['2025-05-01'], gender: '女', salaryType: 'hourly', extra: 1 };
+    const result = sanitizeParams(stored, defaults);
+    expect(Object.keys(result)).toEqual([...Object.keys(defaults), 'restDates']);
+    expect(result.gender).toBe('女');
+  });
+
+  it('changes neither input and shares nothing with them', () => {
+    const stored = record({ extraIncome: [{ ...goodItem }], restDates: ['2025-01-01'] });
+    const before = JSON.stringify(stored);
+    const result = sanitizeParams(stored, defaults);
+    result.extraIncome[0].amount = 1;
+    result.restDates?.push('2025-01-02');
+    expect(JSON.stringify(stored)).toBe(before);
+    expect(defaults.extraIncome).toEqual([]);
+  });
+
+  const validRecord = fc.record({
+    salaryType: fc.constantFrom('monthly', 'hourly'),
+    monthlySalary: fc.double({ min: 0, max: 1e9, noNaN: true }),
+    monthlyFund: fc.double({ min: 0, max: 1e9, noNaN: true }),
+    yearlyBonus: fc.integer({ min: 0, max: 1e9 }),
+    hourlySalary: fc.double({ min: 0, max: 1e9, noNaN: true }),
+    monthWorkedHours: fc.double({ min: 0, max: 1e9, noNaN: true }),
+    hasLunch: fc.boolean(),
+    workStart: fc.constantFrom('00:00', '07:30', '09:00'),
+    workEnd: fc.constantFrom('17:00', '18:30', '23:59'),
+    lunchStart: fc.constantFrom('11:00', '12:00'),
+    lunchEnd: fc.constantFrom('12:30', '13:00'),
+    overtimeType: fc.constantFrom('rate', 'hour'),
+    weekdayOvertimeRate: fc.double({ min: 0, max: 10, noNaN: true }),
+    weekendOvertimeRate: fc.double({ min: 0, max: 10, noNaN: true }),
+    holidayOvertimeRate: fc.double({ min: 0, max: 10, noNaN: true }),
+    overtimeHourly: fc.double({ min: 0, max: 1e9, noNaN: true }),
+    scheduleType: fc.constantFrom('double', 'single', 'alt'),
+    payDay: fc.integer({ min: 1, max: 31 }),
+    joinDate: fc.constantFrom('', '2024-02-29', '0000-01-01'),
+    isOvertime: fc.boolean(),
+    overtimeHours: fc.double({ min: 0, max: 24, noNaN: true }),
+    isLeave: fc.boolean(),
+    extraIncome: fc.array(
+      fc.record({
+        id: fc.string({ maxLength: 128 }),
+        amount: fc.double({ min: 0, max: 1e9, noNaN: true }),
+        note: fc.string({ maxLength: 40 }),
+        date: fc.constantFrom('2025-01-31', '2024-02-29'),
+      }),
+      { maxLength: 5 },
+    ),
+    jobType: fc.constantFrom('office', 'catering', 'construction', 'delivery', 'sales', 'transport'),
+    gender: fc.constantFrom('男', '女'),
+  });
+
+  it('gives back a valid record unchanged', () => {
+    fc.assert(
+      fc.property(validRecord, fc.option(fc.array(fc.constantFrom('2025-01-01', '2025-10-08'), { maxLength: 4 }), { nil: undefined }), (base, restDates) => {
+        const stored: Record<string, unknown> = restDates === undefined ? base : { ...base, restDates };
+        expect(validateParams(stored)).toBeNull();
+        const result = sanitizeParams(stored, defaults);
+        expect(result).toEqual(stored);
+        expect(JSON.stringify(result)).toBe(JSON.stringify(stored));
+      }),
+    );
+  });
+
+  it('never throws and always gives a valid record for any JSON value', () => {
+    const field = fc.constantFrom(...Object.keys(defaults), 'restDates');
+    const damagedRecord = fc.dictionary(field, fc.jsonValue({ maxDepth: 2 }), { maxKeys: 12 });
+    const mixed = fc.tuple(validRecord, damagedRecord).map(([base, damage]) => ({ ...base, ...damage }));
+    fc.assert(
+      fc.property(fc.oneof(fc.jsonValue(), damagedRecord, mixed), (stored) => {
+        const before = JSON.stringify(stored);
+        const result = sanitizeParams(stored, defaults);
+        expect(validateParams(result)).toBeNull();
+        expect(JSON.stringify(stored)).toBe(before);
+      }),
+      { numRuns: 500 },
+    );
+  });
+});

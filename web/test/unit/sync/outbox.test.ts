@@ -1,0 +1,281 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import fc from 'fast-check';
+import { createOutbox, type OutboxEntry } from '../../../src/sync/outbox';
+import { createMemoryStore } from '../store/memory-store';
+
+const T = 1_750_000_000_000;
+
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(T);
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+function keysOf(entries: OutboxEntry[]): string[] {
+  return entries.map((entry) => entry.key);
+}
+
+describe('outbox storage', () => {
+  it('lives under the owner key, guest for the signed-out user, and shares the stored list', () => {
+    const store = createMemoryStore();
+    createOutbox(store, 'u1').put('settings', { a: 1 });
+    createOutbox(store, '').put('work:2025-03-03', {});
+    expect(createOutbox(store, 'u1').entries()).toEqual([{ key: 'settings', revision: T, payload: { a: 1 } }]);
+    expect(store.get('sync_outbox:guest')).toHaveLength(1);
+  });
+
+  it.each([['absent', undefined], ['an object', '{"key":"settings"}'], ['not JSON', '[{']])(
+    'reads an empty list when the key is %s',
+    (_name, raw) => {
+      const store = createMemoryStore();
+      if (raw !== undefined) store.texts.set('sync_outbox:u1', raw);
+      expect(createOutbox(store, 'u1').entries()).toEqual([]);
+    },
+  );
+});
+
+describe('put', () => {
+  it('takes the clock, and one more than the replaced revision when the clock has not moved past it', () => {
+    const outbox = createOutbox(createMemoryStore(), 'u1');
+    expect(outbox.put('settings', 1).revision).toBe(T);
+    expect(outbox.put('settings', 2).revision).toBe(T + 1);
+    vi.setSystemTime(T - 60_000);
+    expect(outbox.put('settings', 3).revision).toBe(T + 2);
+    expect(outbox.put('work:2025-03-03', 4).revision).toBe(T - 60_000);
+    vi.setSystemTime(T + 500);
+    expect(outbox.put('settings', 5).revision).toBe(T + 500);
+    expect(outbox.entries()).toEqual([
+      { key: 'work:2025-03-03', revision: T - 60_000, payload: 4 },
+      { key: 'settings', revision: T + 500, payload: 5 },
+    ]);
+  });
+
+  it('moves a changed key to the end: A, B, A leaves B, A', () => {
+    const outbox = createOutbox(createMemoryStore(), 'u1');
+    outbox.put('A', 1);
+    outbox.put('B', 2);
+    outbox.put('A', 3);
+    expect(outbox.entries().map((entry) => [entry.key, entry.payload])).toEqual([
+      ['B', 2],
+      ['A', 3],
+    ]);
+  });
+
+  it('counts a replaced entry without a usable revision as 0', () => {
+    const store = createMemoryStore({ 'sync_outbox:u1': [{ key: 'A', payload: 1 }, null, { key: 'B', revision: 'x' }] });
+    vi.setSystemTime(0);
+    const outbox = createOutbox(store, 'u1');
+    expect(outbox.put('A', 2).revision).toBe(1);
+    expect(outbox.put('B', 2).revision).toBe(1);
+    expect(outbox.entries()).toEqual([null, { key: 'A', revision: 1, payload: 2 }, { key: 'B', revision: 1, payload: 2 }]);
+  });
+
+  it('leaves the list as it was when the write fails', () => {
+    const store = createMemoryStore();
+    const outbox = createOutbox(store, 'u1');
+    outbox.put('A', 1);
+    store.failKey = 'sync_outbox:u1';
+    expect(() => outbox.put('A', 2)).toThrow();
+    expect(outbox.entries()).toEqual([{ key: 'A', revision: T, payload: 1 }]);
+  });
+});
+
+describe('advanceBase', () => {
+  it('rebases only newer queued changes of the key whose payload is an object', () => {
+    const store = createMemoryStore({
+      'sync_outbox:u1': [
+        { key: 'work:2025-03-03', revision: 10, payload: { minutes: 1, baseRevision: 'none' } },
+        { key: 'work:2025-03-03', revision: 11, payload: { minutes: 2, baseRevision: 'none' } },
+        { key: 'work:2025-03-03', revision: 12, payload: [1] },
+        { key: 'work:2025-03-04', revision: 13, payload: { minutes: 3, baseRevision: 'none' } },
+      ],
+    });
+    const outbox = createOutbox(store, 'u1');
+    outbox.advanceBase('work:2025-03-03', 10, 'r7');
+    expect(outbox.entries()).toEqual([
+      { key: 'work:2025-03-03', revision: 10, payload: { minutes: 1, baseRevision: 'none' } },
+      { key: 'work:2025-03-03', revision: 11, payload: { minutes: 2, baseRevision: 'r7' } },
+      { key: 'work:2025-03-03', revision: 12, payload: [1] },
+      { key: 'work:2025-03-04', revision: 13, payload: { minutes: 3, baseRevision: 'none' } },
+    ]);
+  });
+
+  it('rebases queued settings through advanceSettingsBase and writes even when nothing changed', () => {
+    const store = createMemoryStore();
+    const outbox = createOutbox(store, 'u1');
+    outbox.put('settings', { settings: {} });
+    outbox.advanceSettingsBase(1, 9);
+    expect(outbox.entries()[0].payload).toEqual({ settings: {}, baseRevision: 9 });
+    store.writes.length = 0;
+    outbox.advanceSettingsBase(T, 10);
+    expect(store.writes).toEqual(['sync_outbox:u1']);
+    expect(outbox.entries()[0].payload).toEqual({ settings: {}, baseRevision: 9 });
+  });
+});
+
+describe('flush', () => {
+  function filled() {
+    const store = createMemoryStore();
+    const outbox = createOutbox(store, 'u1');
+    for (const key of ['A', 'B', 'C']) {
+      outbox.put(key, key.toLowerCase());
+      vi.advanceTimersByTime(1);
+    }
+    return { store, outbox };
+  }
+
+  it('sends every entry in order and empties the outbox', async () => {
+    const { outbox } = filled();
+    const sent: string[] = [];
+    await outbox.flush((entry) => {
+      sent.push(entry.key);
+      return Promise.resolve(true);
+    });
+    expect(sent).toEqual(['A', 'B', 'C']);
+    expect(outbox.entries()).toEqual([]);
+  });
+
+  it.each<[string, (entry: OutboxEntry) => unknown]>([
+    ['false', () => false],
+    ['no value', () => undefined],
+    ['a rejection', () => Promise.reject(new Error('offline'))],
+    ['a throw', () => {
+      throw new Error('storage refused');
+    }],
+  ])('stops at the first failure, given as %s, and removes nothing from it on', async (_name, fail) => {
+    const { outbox } = filled();
+    const before = outbox.entries();
+    const sent: string[] = [];
+    await outbox.flush((entry) => {
+      sent.push(entry.key);
+      return entry.key === 'B' ? fail(entry) : true;
+    });
+    expect(sent).toEqual(['A', 'B']);
+    expect(outbox.entries()).toEqual(before.slice(1));
+  });
+
+  it('makes no further send when the first one fails', async () => {
+    const { outbox } = filled();
+    const send = vi.fn(async () => false);
+    await outbox.flush(send);
+    expect(send).toHaveBeenCalledTimes(1);
+    expect(keysOf(outbox.entries())).toEqual(['A', 'B', 'C']);
+  });
+
+  it('keeps a newer version put while its key was being sent, and sends the snapshot version of a later entry', async () => {
+    const { outbox } = filled();
+    const sent: OutboxEntry[] = [];
+    await outbox.flush(async (entry) => {
+      sent.push(entry);
+      if (entry.key === 'A') {
+        outbox.put('A', 'a2');
+        outbox.put('C', 'c2');
+        outbox.put('D', 'd');
+      }
+      return true;
+    });
+    expect(sent.map((entry) => [entry.key, entry.payload])).toEqual([
+      ['A', 'a'],
+      ['B', 'b'],
+      ['C', 'c'],
+    ]);
+    expect(outbox.entries().map((entry) => [entry.key, entry.payload])).toEqual([
+      ['A', 'a2'],
+      ['C', 'c2'],
+      ['D', 'd'],
+    ]);
+  });
+
+  it('lets a rebase made by the send stay on the newer version', async () => {
+    const { outbox } = filled();
+    await outbox.flush(async (entry) => {
+      if (entry.key === 'A') {
+        outbox.put('A', { minutes: 5 });
+        outbox.advanceBase('A', entry.revision, 'r2');
+      }
+      return true;
+    });
+    expect(outbox.entries()).toEqual([{ key: 'A', revision: T + 3, payload: { minutes: 5, baseRevision: 'r2' } }]);
+  });
+
+  it('lets a failing write of the store reach the caller', async () => {
+    const { store, outbox } = filled();
+    store.failKey = 'sync_outbox:u1';
+    await expect(outbox.flush(async () => true)).rejects.toThrow();
+    store.failKey = null;
+    expect(keysOf(outbox.entries())).toEqual(['A', 'B', 'C']);
+  });
+
+  it('keeps one entry per key in order of last change and loses no change that was not accepted', async () => {
+    type Step =
+      | { kind: 'put'; key: string }
+      | { kind: 'clock'; shift: number }
+      | { kind: 'flush'; sends: { outcome: 'ok' | 'fail' | 'throw'; putDuring: string | null }[] };
+    const key = fc.constantFrom('settings', 'work:2025-03-03', 'work:2025-03-04', 'wish-create:1');
+    const step: fc.Arbitrary<Step> = fc.oneof(
+      fc.record({ kind: fc.constant('put' as const), key }),
+      fc.record({ kind: fc.constant('clock' as const), shift: fc.integer({ min: -3, max: 3 }) }),
+      fc.record({
+        kind: fc.constant('flush' as const),
+        sends: fc.array(
+          fc.record({
+            outcome: fc.constantFrom('ok' as const, 'ok' as const, 'fail' as const, 'throw' as const),
+            putDuring: fc.option(key, { nil: null }),
+          }),
+          { maxLength: 5 },
+        ),
+      }),
+    );
+
+    await fc.assert(
+      fc.asyncProperty(fc.array(step, { maxLength: 30 }), async (steps) => {
+        vi.setSystemTime(T);
+        const outbox = createOutbox(createMemoryStore(), 'u1');
+        // The model: every key's latest change and whether the service accepted that very version.
+        const latest = new Map<string, { payload: number; revision: number; accepted: boolean }>();
+        const order: string[] = [];
+        let counter = 0;
+
+        const put = (k: string) => {
+          const payload = ++counter;
+          const queued = outbox.entries().find((entry) => entry.key === k);
+          const entry = outbox.put(k, payload);
+          expect(entry.revision).toBeGreaterThanOrEqual(Date.now());
+          if (queued) expect(entry.revision).toBeGreaterThan(queued.revision);
+          latest.set(k, { payload, revision: entry.revision, accepted: false });
+          const at = order.indexOf(k);
+          if (at >= 0) order.splice(at, 1);
+          order.push(k);
+        };
+
+        for (const s of steps) {
+          if (s.kind === 'put') put(s.key);
+          else if (s.kind === 'clock') vi.setSystemTime(Date.now() + s.shift);
+          else {
+            const snapshot = outbox.entries();
+            const sent: OutboxEntry[] = [];
+            await outbox.flush(async (entry) => {
+              const plan = s.sends[sent.length] ?? { outcome: 'ok', putDuring: null };
+              sent.push(entry);
+              if (plan.putDuring !== null) put(plan.putDuring);
+              if (plan.outcome === 'throw') throw new Error('send failed');
+              if (plan.outcome === 'fail') return false;
+              const current = latest.get(entry.key);
+              if (current && current.revision === entry.revision) current.accepted = true;
+              return true;
+            });
+            expect(sent).toEqual(snapshot.slice(0, sent.length));
+          }
+        }
+
+        const expected = order.filter((k) => !latest.get(k)!.accepted);
+        const entries = outbox.entries();
+        expect(keysOf(entries)).toEqual(expected);
+        expect(entries.map((entry) => entry.payload)).toEqual(expected.map((k) => latest.get(k)!.payload));
+      }),
+      { numRuns: 300 },
+    );
+  });
+});

@@ -1,0 +1,160 @@
+import { describe, expect, it } from 'vitest';
+import {
+  ACCOUNT_SCOPED_KEYS,
+  DATA_OWNER_KEY,
+  purgeAccountData,
+  readDataOwner,
+  switchDataOwner,
+} from '../../../src/sync/owner';
+import { createMemoryStore } from '../store/memory-store';
+
+const guestRecords = {
+  salary_params: { monthlySalary: 5000 },
+  work_log: { '2025-03-03': { minutes: 480, updatedAt: 1 } },
+  fishing_state: { isFishing: false, startAt: 0 },
+};
+
+const PER_ACCOUNT = [
+  'account_archive:',
+  'sync_outbox:',
+  'settings_revision:',
+  'sync_status:',
+  'settings_conflict_backup:',
+  'wish_ids:',
+  'work_conflicts:',
+  'work_conflict_backup:',
+];
+
+describe('readDataOwner', () => {
+  it.each<[string, string | undefined, string]>([
+    ['no owner key', undefined, ''],
+    ['a JSON text', '"u1"', 'u1'],
+    ['raw text that is not JSON', 'u-raw', 'u-raw'],
+    ['an empty JSON text', '""', ''],
+    ['a JSON number id', '42', '42'],
+    ['JSON null', 'null', ''],
+    ['an object', '{"id":1}', ''],
+  ])('%s', (_name, raw, owner) => {
+    const store = createMemoryStore();
+    if (raw !== undefined) store.texts.set(DATA_OWNER_KEY, raw);
+    expect(readDataOwner(store)).toBe(owner);
+  });
+});
+
+describe('switchDataOwner', () => {
+  it('writes nothing when the target already owns the data', () => {
+    const store = createMemoryStore({ [DATA_OWNER_KEY]: 'u1', ...guestRecords });
+    switchDataOwner(store, 'u1');
+    const guest = createMemoryStore(guestRecords);
+    switchDataOwner(guest, '');
+    expect(store.writes).toEqual([]);
+    expect(guest.writes).toEqual([]);
+  });
+
+  it('archives the signed-out user, starts the account empty, and brings everything back on return', () => {
+    const store = createMemoryStore(guestRecords);
+    store.texts.set('theme_mode', '"dark"');
+    const before = new Map(store.texts);
+
+    switchDataOwner(store, 'u1');
+    expect(store.get('account_archive:guest')).toEqual({
+      salary_params: guestRecords.salary_params,
+      work_log: guestRecords.work_log,
+      wishlist: null,
+      fishing_state: guestRecords.fishing_state,
+      salary_params_recovery_backup: null,
+      manual_work_history: null,
+    });
+    expect(Object.keys(store.get('account_archive:guest') as object)).toEqual([...ACCOUNT_SCOPED_KEYS]);
+    for (const key of ACCOUNT_SCOPED_KEYS) expect(store.texts.has(key)).toBe(false);
+    expect(store.texts.get(DATA_OWNER_KEY)).toBe('"u1"');
+    expect(store.get('theme_mode')).toBe('dark');
+
+    store.set('wishlist', [{ id: '1', name: '耳机' }]);
+    switchDataOwner(store, '');
+    for (const key of [...ACCOUNT_SCOPED_KEYS, 'theme_mode']) expect(store.texts.get(key)).toBe(before.get(key));
+    expect(store.get(DATA_OWNER_KEY)).toBe('');
+    expect(store.get('account_archive:u1')).toMatchObject({ wishlist: [{ id: '1', name: '耳机' }], work_log: null });
+
+    // The account finds its own records again the next time it takes over.
+    switchDataOwner(store, 'u1');
+    expect(store.get('wishlist')).toEqual([{ id: '1', name: '耳机' }]);
+    expect(store.texts.has('salary_params')).toBe(false);
+  });
+
+  it('restores an archive member that is null or missing as an absent key', () => {
+    const store = createMemoryStore({
+      [DATA_OWNER_KEY]: 'u1',
+      work_log: { a: 1 },
+      'account_archive:u2': { salary_params: { payDay: 3 }, work_log: null },
+    });
+    switchDataOwner(store, 'u2');
+    expect(store.get('salary_params')).toEqual({ payDay: 3 });
+    expect(store.texts.has('work_log')).toBe(false);
+    expect(store.texts.has('wishlist')).toBe(false);
+  });
+
+  it('leaves the other per-account keys of both owners alone', () => {
+    const store = createMemoryStore({
+      [DATA_OWNER_KEY]: 'u1',
+      'sync_outbox:u1': [{ key: 'settings', revision: 1, payload: {} }],
+      'settings_revision:u2': 7,
+    });
+    switchDataOwner(store, 'u2');
+    expect(store.get('sync_outbox:u1')).toEqual([{ key: 'settings', revision: 1, payload: {} }]);
+    expect(store.get('settings_revision:u2')).toBe(7);
+  });
+
+  it('keeps the owner and its records when storage refuses a restore', () => {
+    const store = createMemoryStore({
+      ...guestRecords,
+      'account_archive:u1': { salary_params: { payDay: 3 }, work_log: { big: true } },
+    });
+    store.failKey = 'work_log';
+    expect(() => switchDataOwner(store, 'u1')).toThrow();
+    store.failKey = null;
+    expect(readDataOwner(store)).toBe('');
+    expect(store.get('salary_params')).toEqual(guestRecords.salary_params);
+    expect(store.get('fishing_state')).toEqual(guestRecords.fishing_state);
+    expect(store.get('account_archive:guest')).toMatchObject({ work_log: guestRecords.work_log });
+  });
+});
+
+describe('purgeAccountData', () => {
+  function seeded(owner: string) {
+    const store = createMemoryStore({ ...guestRecords, [DATA_OWNER_KEY]: owner, 'account_archive:guest': { wishlist: [1] } });
+    for (const prefix of PER_ACCOUNT) {
+      store.texts.set(prefix + 'u1', '1');
+      store.texts.set(prefix + 'u2', '2');
+    }
+    store.writes.length = 0;
+    return store;
+  }
+
+  it('does nothing for an empty id', () => {
+    const store = seeded('u1');
+    purgeAccountData(store, '');
+    expect(store.writes).toEqual([]);
+  });
+
+  it('hands the owning account back to the signed-out user and removes its eight keys in order', () => {
+    const store = seeded('u1');
+    purgeAccountData(store, 'u1');
+    expect(readDataOwner(store)).toBe('');
+    expect(store.get('wishlist')).toEqual([1]);
+    expect(store.texts.has('salary_params')).toBe(false);
+    expect(store.writes.slice(-8)).toEqual(PER_ACCOUNT.map((prefix) => prefix + 'u1'));
+    for (const prefix of PER_ACCOUNT) {
+      expect(store.texts.has(prefix + 'u1')).toBe(false);
+      expect(store.texts.get(prefix + 'u2')).toBe('2');
+    }
+  });
+
+  it('only removes the keys of an account that does not own the data', () => {
+    const store = seeded('u2');
+    purgeAccountData(store, 'u1');
+    expect(readDataOwner(store)).toBe('u2');
+    expect(store.get('salary_params')).toEqual(guestRecords.salary_params);
+    expect(store.writes).toEqual(PER_ACCOUNT.map((prefix) => prefix + 'u1'));
+  });
+});

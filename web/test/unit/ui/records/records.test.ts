@@ -1,0 +1,71 @@
+import { describe, expect, it } from 'vitest';
+import { daysInMonth, firstWeekdayOfMonth, pickerLabel } from '../../../../src/ui/records/datePicker';
+import { ledgerTotal, occurrenceKeys, readPositiveAmount, sortLedger } from '../../../../src/ui/records/ledger';
+import { cleanWishName, hoursText } from '../../../../src/ui/records/wishes';
+
+const item = (id: string, date: string, amount: unknown = 1) => ({ id, date, amount: amount as number, note: '' });
+
+describe('ledger order and total', () => {
+  it('sorts latest date first and keeps the stored order of equal dates', () => {
+    const sorted = sortLedger([item('a', '2025-03-08'), item('b', '2025-04-01'), item('c', '2025-03-08'), item('d', '2024-12-31')]);
+    expect(sorted.map((r) => r.id)).toEqual(['b', 'a', 'c', 'd']);
+  });
+
+  it('totals every month and counts non-numbers as 0', () => {
+    expect(ledgerTotal([item('a', '2025-01-01', 1200), item('b', '2025-06-01', 300.5), item('c', '2025-06-01', 'x')])).toBe(1500.5);
+    expect(ledgerTotal(undefined)).toBe(0);
+  });
+
+  it.each([
+    [null, null],
+    ['', null],
+    [0, null],
+    [-5, null],
+    [Number.NaN, null],
+    ['abc', null],
+    [0.01, 0.01],
+    ['12.5', 12.5],
+  ])('reads the amount %j as %j', (field, expected) => {
+    expect(readPositiveAmount(field)).toBe(expected);
+  });
+
+  it('gives repeated ids distinct keys', () => {
+    expect(occurrenceKeys(['1', '2', '1', '1'])).toEqual(['1', '2', '1#1', '1#2']);
+  });
+});
+
+describe('date picker arithmetic', () => {
+  it.each([
+    ['', '选择日期'],
+    ['2025-03-08', '2025年03月08日'],
+    ['2025-3-8', '2025-3-8'],
+  ])('labels %j as %j', (value, label) => {
+    expect(pickerLabel(value)).toBe(label);
+  });
+
+  it.each([
+    [2025, 6, 0, 30],
+    [2025, 3, 6, 31],
+    [2024, 2, 4, 29],
+    [2025, 2, 6, 28],
+  ])('%i-%i starts after %i empty cells and has %i days', (year, month, leading, days) => {
+    expect(firstWeekdayOfMonth(year, month)).toBe(leading);
+    expect(daysInMonth(year, month)).toBe(days);
+  });
+});
+
+describe('wish texts', () => {
+  it.each([
+    [1999, 35, '57.1'],
+    [2000, 40, '50.0'],
+    [0.25, 1, '0.3'],
+    [100, 0, '--'],
+  ])('price %d at %d an hour needs %s hours', (price, rate, text) => {
+    expect(hoursText(price, rate)).toBe(text);
+  });
+
+  it('cuts every kind of white space from a name', () => {
+    expect(cleanWishName(' \u3000手机\u3000\t\n')).toBe('手机');
+    expect(cleanWishName('\u3000 \u00a0')).toBe('');
+  });
+});

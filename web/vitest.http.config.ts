@@ -1,0 +1,52 @@
+// The REST client and the sync engine over real HTTP: the development service is started on a
+// free loopback port, and the client's build settings are pointed at it by replacing
+// config/build.json with a generated copy, so the program itself needs no test hooks.
+import { defineConfig } from 'vitest/config';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const webRoot = fileURLToPath(new URL('.', import.meta.url));
+const buildJson = fileURLToPath(new URL('../config/build.json', import.meta.url));
+
+function freeLoopbackPort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const probe = createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const address = probe.address();
+      const port = typeof address === 'object' && address ? address.port : 0;
+      probe.close(() => (port ? resolve(port) : reject(new Error('no free port'))));
+    });
+  });
+}
+
+export default defineConfig(async () => {
+  const port = await freeLoopbackPort();
+  const origin = `http://127.0.0.1:${port}`;
+  const settings = JSON.parse(readFileSync(buildJson, 'utf8')) as Record<string, unknown>;
+  const generated = join(mkdtempSync(join(tmpdir(), 'veltrim-http-')), 'build.json');
+  writeFileSync(generated, JSON.stringify({ ...settings, serviceOrigin: origin }));
+  // Read by the global setup, which runs in this process.
+  process.env.VELTRIM_HTTP_SERVICE_PORT = String(port);
+
+  return {
+    root: webRoot,
+    resolve: {
+      conditions: ['browser'],
+      alias: [{ find: /^(?:\.\.\/)+config\/build\.json$/, replacement: generated }],
+    },
+    test: {
+      include: ['test/http/**/*.test.ts'],
+      environment: 'jsdom',
+      globalSetup: ['test/http/service.setup.ts'],
+      provide: { serviceOrigin: origin },
+      // The service's fault switches are global: one file at a time.
+      fileParallelism: false,
+      testTimeout: 30_000,
+      hookTimeout: 30_000,
+    },
+  };
+});
