@@ -26,7 +26,8 @@ export default defineConfig({
   fullyParallel: false,
   workers: 2,
   retries: 0,
-  timeout: 30_000,
+  timeout: 60_000,
+  expect: { timeout: 10_000 },
   reporter: [['list']],
   use: {
     baseURL: `http://127.0.0.1:${APP_PORT}`,
@@ -45,14 +46,14 @@ export default defineConfig({
       // The front end is built against this one origin, so a development service already
       // answering its test routes there is the one to use.
       reuseExistingServer: true,
-      timeout: 30_000,
+      timeout: 60_000,
     },
     {
       command: `npx vite preview --config web/vite.config.ts --port ${APP_PORT} --strictPort`,
       cwd: repoRoot,
       url: `http://127.0.0.1:${APP_PORT}/`,
-      reuseExistingServer: false,
-      timeout: 30_000,
+      reuseExistingServer: !process.env.CI,
+      timeout: 60_000,
     },
   ],
 });

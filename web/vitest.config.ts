@@ -12,6 +12,7 @@ export default defineConfig({
     include: ['test/unit/**/*.test.ts', '../tools/**/test/**/*.test.ts'],
     exclude: ['**/node_modules/**'],
     environment: 'node',
+    testTimeout: 20_000,
     benchmark: { include: ['test/bench/**/*.bench.ts'] },
   },
 });

@@ -6,6 +6,15 @@
 
 #include "startup.hpp"
 
+namespace veltrim {
+
+// The body of the context thread: builds the context from the lent asset record.
+AppContext context_thread_body(const AssetTable& assets, const IconSource& icons) {
+    return build_app_context(assets, icons, &platform::log_warning);
+}
+
+}  // namespace veltrim
+
 int main() {
     // A fatal error anywhere on the main thread ends the process as a start-up failure would.
     std::set_terminate([] {

@@ -41,10 +41,6 @@ std::optional<std::string> on_setup(platform::Application& app) {
     return std::nullopt;
 }
 
-AppContext context_thread_body(const AssetTable& assets, const IconSource& icons) {
-    return build_app_context(assets, icons, &platform::log_warning);
-}
-
 int start(platform::Builder& builder, const std::function<AssetTable()>& fill_assets,
           const ContextBuilder& build_context, const ThreadRunner& spawn, std::ostream& err) {
     builder.register_service(platform::Service::Dialog);

@@ -28,8 +28,6 @@ using ContextBuilder = std::function<AppContext(const AssetTable&)>;
 
 std::optional<std::string> on_setup(platform::Application& app);
 
-AppContext context_thread_body(const AssetTable& assets, const IconSource& icons);
-
 // The steps after the builder exists: services, setup hook, the asset record, the context
 // thread, the run.
 // Returns the process's exit code; failures write their lines to `err`.

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "../src/context/json.hpp"
+#include "brotli_stored.hpp"
 
 namespace fs = std::filesystem;
 using veltrim::json::Value;
@@ -77,45 +78,6 @@ std::string cpp_string(std::string_view s) {
 }
 
 // ---- assets ---------------------------------------------------------------------------------
-
-class BitWriter {
-public:
-    void bits(unsigned value, int count) {
-        for (int i = 0; i < count; ++i) {
-            if (used_ == 0) out_.push_back(0);
-            out_.back() |= static_cast<std::uint8_t>(((value >> i) & 1u) << used_);
-            used_ = (used_ + 1) % 8;
-        }
-    }
-    void align() { used_ = 0; }
-    void raw(const std::uint8_t* data, size_t n) {
-        align();
-        out_.insert(out_.end(), data, data + n);
-    }
-    Bytes take() { return std::move(out_); }
-
-private:
-    Bytes out_;
-    int used_ = 0;
-};
-
-// A Brotli stream of uncompressed meta-blocks: for data up to 64 KiB, 4 bytes longer than it.
-Bytes brotli_stored(const Bytes& data) {
-    BitWriter w;
-    w.bits(0, 1);  // WBITS = 16
-    constexpr size_t kChunk = 65536;
-    for (size_t at = 0; at < data.size(); at += kChunk) {
-        size_t n = std::min(kChunk, data.size() - at);
-        w.bits(0, 1);                               // ISLAST
-        w.bits(0, 2);                               // MNIBBLES = 4
-        w.bits(static_cast<unsigned>(n - 1), 16);   // MLEN - 1
-        w.bits(1, 1);                               // ISUNCOMPRESSED
-        w.raw(data.data() + at, n);
-    }
-    w.bits(1, 1);  // ISLAST
-    w.bits(1, 1);  // ISLASTEMPTY
-    return w.take();
-}
 
 Bytes brotli_compress(const Bytes& data, bool text) {
     size_t size = BrotliEncoderMaxCompressedSize(data.size());
@@ -199,7 +161,7 @@ int gen_assets(const fs::path& dist, const fs::path& out_path) {
     size_t index = 0, stored_total = 0, raw_total = 0;
     for (const auto& [key, path] : files) {
         Bytes raw = read_file(path);
-        Bytes stored = is_picture(key) ? brotli_stored(raw) : brotli_compress(raw, is_text(key));
+        Bytes stored = is_picture(key) ? veltrim::tools::brotli_stored(raw) : brotli_compress(raw, is_text(key));
         raw_total += raw.size();
         stored_total += stored.size();
         std::string name = "kAsset" + std::to_string(index++);

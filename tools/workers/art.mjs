@@ -204,7 +204,8 @@ function hat(job) {
         line('M41 56 Q44 68 56 73 M87 56 Q84 68 72 73', '#23303f', 2) +
         path('M36 56 C30 16 98 16 92 56 C92 61 85 61 85 56 C85 44 78 37 64 37 C50 37 43 44 43 56 C43 61 36 61 36 56 Z', '#2f8cf0') +
         path('M60 26.6 Q64 25.7 68 26.6 L68 37 L60 37 Z', '#ffffff', ' stroke-width="1.6"') +
-        path('M40 34 Q64 22 88 34 L86 41 Q64 31 42 41 Z', '#2b3c55')
+        path('M40 34 Q64 22 88 34 L86 41 Q64 31 42 41 Z', '#a9d4fb') +
+        line('M48 33 Q56 29 62 28', '#ffffff', 1.8)
       );
     case 'transport': // driver's peaked cap
       return (
@@ -439,6 +440,16 @@ function mug(cx, cy) {
   );
 }
 
+// A bag held by its handle, packed and ready to leave.
+function handbag(hx, hy) {
+  return (
+    path(`M${hx - 6} ${hy + 6} Q${hx - 6} ${hy - 4} ${hx} ${hy - 4} Q${hx + 6} ${hy - 4} ${hx + 6} ${hy + 6}`, 'none', ' stroke-width="2.6"') +
+    path(`M${hx - 13} ${hy + 5} L${hx + 13} ${hy + 5} Q${hx + 15} ${hy + 5} ${hx + 15} ${hy + 8} L${hx + 15} ${hy + 20} L${hx - 15} ${hy + 20} L${hx - 15} ${hy + 8} Q${hx - 15} ${hy + 5} ${hx - 13} ${hy + 5} Z`, '#b0703f') +
+    line(`M${hx - 15} ${hy + 11} L${hx + 15} ${hy + 11}`, '#8a532b', 1.6) +
+    `<rect x="${hx - 3}" y="${hy + 9}" width="6" height="4.5" rx="1" fill="#ffcf3f" stroke="${OL}" stroke-width="1.2"/>`
+  );
+}
+
 function music(x, y, s = 1, fill = '#ff7aa8') {
   return group(
     path('M0 0 L0 -14 L10 -17 L10 -3', 'none', ' stroke-width="2.2"') +
@@ -461,10 +472,6 @@ function confetti() {
 
 function motion(d) {
   return line(d, '#9aa6bd', 2);
-}
-
-function thoughtDots(x, y) {
-  return dot(x, y, 1.6, '#9aa6bd') + dot(x + 5, y - 3, 2, '#9aa6bd') + dot(x + 11, y - 7, 2.4, '#9aa6bd');
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -651,16 +658,14 @@ function pose(job, kind, sleeve) {
       out.headTransform = 'rotate(-13 64 78)';
       break;
     case 'sleepy':
-      a = arms([DOWN_L, [SR, [104, 110], [86, 104]]], sleeve);
-      out.over = mug(88, 104);
+      a = arms([DOWN_L, [SR, [104, 104], [96, 103]]], sleeve);
+      out.front = mug(84, 104);
       out.fx = sweat(47, 50, 0.55) + line('M98 36 q3 -4 6 0 t6 0', '#9aa6bd', 2);
       break;
     case 'waiting':
-      a = arms([[SL, [30, 108], [56, 100]], DOWN_R], sleeve);
-      out.over =
-        `<rect x="50" y="98" width="12" height="5" rx="2" fill="#ff7b6b" stroke="${OL}" stroke-width="1.4" transform="rotate(-20 56 100)"/>` +
-        circle(56, 100, 3, '#ffffff', ' stroke-width="1.4"');
-      out.fx = alarmClock(106, 28, 15, 172, 300) + thoughtDots(86, 46);
+      a = arms([[SL, [28, 98], [30, 101]], DOWN_R], sleeve);
+      out.front = handbag(30, 101);
+      out.fx = alarmClock(106, 28, 15, 172, 300) + line('M86 44 L90 42 M88 50 L93 50', '#9aa6bd', 1.8);
       break;
     case 'tired':
       a = arms([[SL, [34, 110], [32, 126]], [SR, [94, 110], [96, 126]]], sleeve);

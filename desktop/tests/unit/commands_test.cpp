@@ -1,1 +1,187 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/commands.hpp"
+
+namespace veltrim::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class TempFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "veltrim-unit-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Invocation write_call(const std::string& encoded_path, std::string_view body) {
+        Invocation call;
+        call.command = "plugin:fs|write_text_file";
+        call.body = Bytes(body.begin(), body.end());
+        call.headers["path"] = encoded_path;
+        return call;
+    }
+
+    fs::path dir_;
+};
+
+TEST(AppOrigin, IsTheCustomSchemeOnLocalhostOnly) {
+    const std::pair<const char*, bool> cases[] = {
+        {"veltrim://localhost/index.html", true},
+        {"veltrim://localhost", true},
+        {"veltrim://localhost?x=1", true},
+        {"veltrim://localhost:8080/", false},
+        {"veltrim://evil.example/", false},
+        {"veltrim://user@localhost/", false},
+        {"http://localhost/", false},
+        {"http://127.0.0.1:8787/", false},
+        {"data:text/html,hi", false},
+        {"about:blank", false},
+        {"", false},
+    };
+    for (auto [uri, expected] : cases) EXPECT_EQ(is_app_origin(uri), expected) << uri;
+}
+
+TEST(Invocation, ParsesArgumentsOrARawBodyWithHeaders) {
+    Invocation a = parse_invocation(R"({"cmd":"plugin:dialog|save","args":{"options":{"title":"t"}},"body":null,"headers":{}})");
+    EXPECT_EQ(a.command, "plugin:dialog|save");
+    EXPECT_EQ(json::write(a.args), R"({"options":{"title":"t"}})");
+    EXPECT_FALSE(a.body);
+
+    Invocation b = parse_invocation(R"({"cmd":"plugin:fs|write_text_file","args":null,"body":"5Lit5paHCg==","headers":{"Path":"%2Ftmp%2Fa","options":"{}"}})");
+    ASSERT_TRUE(b.body);
+    EXPECT_EQ(std::string(b.body->begin(), b.body->end()), "中文\n");
+    EXPECT_EQ(b.headers.at("path"), "%2Ftmp%2Fa");  // names without regard to case
+    EXPECT_EQ(b.headers.at("OPTIONS"), "{}");
+    EXPECT_TRUE(b.args.is_object());
+
+    for (const char* bad : {"", "not json", "[]", R"({"args":{}})", R"({"cmd":""})", R"({"cmd":1})",
+                            R"({"cmd":"x","args":[1]})", R"({"cmd":"x","body":"***"})", R"({"cmd":"x","headers":{"a":1}})"})
+        EXPECT_THROW(parse_invocation(bad), CommandError) << bad;
+}
+
+TEST(Base64, DecodesPaddedTextAndRefusesTheRest) {
+    auto text = [](std::string_view s) {
+        auto b = base64_decode(s);
+        return b ? std::string(b->begin(), b->end()) : std::string("<none>");
+    };
+    EXPECT_EQ(text(""), "");
+    EXPECT_EQ(text("YQ=="), "a");
+    EXPECT_EQ(text("YWI="), "ab");
+    EXPECT_EQ(text("YWJj"), "abc");
+    EXPECT_EQ(text("YWJj+/8="), "abc\xfb\xff");
+    EXPECT_EQ(text("YQ"), "<none>");
+    EXPECT_EQ(text("Y==="), "<none>");
+    EXPECT_EQ(text("YQ==YQ=="), "<none>");
+    EXPECT_EQ(text("Y Q="), "<none>");
+}
+
+TEST(SaveOptions, ReadsTitleDefaultNameAndFilters) {
+    auto o = parse_save_options(json::parse(
+        R"({"options":{"title":"导出账号与本机数据","defaultPath":"Veltrim-data.json","filters":[{"name":"JSON 数据","extensions":["json"]}]}})"));
+    EXPECT_EQ(o.title, "导出账号与本机数据");
+    EXPECT_EQ(o.default_path, "Veltrim-data.json");
+    ASSERT_EQ(o.filters.size(), 1u);
+    EXPECT_EQ(o.filters[0].name, "JSON 数据");
+    EXPECT_EQ(o.filters[0].extensions, std::vector<std::string>{"json"});
+    EXPECT_TRUE(parse_save_options(json::parse("{}")).title.empty());
+    EXPECT_THROW(parse_save_options(json::parse(R"({"options":{"title":3}})")), CommandError);
+    EXPECT_THROW(parse_save_options(json::parse(R"({"options":{"filters":{}}})")), CommandError);
+}
+
+TEST(GrantedPaths, MatchExactlyAfterNormalising) {
+    GrantedPaths granted;
+    granted.grant("/home/u/Documents/../Veltrim-data.json");
+    const std::pair<const char*, bool> cases[] = {
+        {"/home/u/Veltrim-data.json", true},
+        {"/home/u/./Veltrim-data.json", true},
+        {"/home//u/Veltrim-data.json", true},
+        {"/home/u/x/../Veltrim-data.json", true},
+        {"/home/u/veltrim-data.json", false},
+        {"/home/u/Veltrim-data.json.bak", false},
+        {"/home/u", false},
+        {"/home/u/Other.json", false},
+        {"Veltrim-data.json", false},
+        {"./home/u/Veltrim-data.json", false},
+        {"", false},
+    };
+    for (auto [path, expected] : cases) EXPECT_EQ(granted.allows(path), expected) << path;
+    GrantedPaths none;
+    EXPECT_FALSE(none.allows("/home/u/Veltrim-data.json"));
+    none.grant("relative.json");  // never a grant
+    EXPECT_FALSE(none.allows("relative.json"));
+}
+
+TEST_F(TempFolder, WriteCreatesOrTruncatesTheGrantedFile) {
+    const fs::path target = dir_ / "导出 data.json";
+    GrantedPaths granted;
+    granted.grant(target.string());
+    const std::string encoded = "%2F" + [&] {
+        std::string out;
+        for (unsigned char c : target.string().substr(1)) {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            out += buf;
+        }
+        return out;
+    }();
+    write_text_file(granted, write_call(encoded, "a longer first version of the file"));
+    EXPECT_EQ(slurp(target), "a longer first version of the file");
+    write_text_file(granted, write_call(encoded, "{\n  \"schemaVersion\": 1\n}"));
+    EXPECT_EQ(slurp(target), "{\n  \"schemaVersion\": 1\n}");
+    write_text_file(granted, write_call(encoded, ""));
+    EXPECT_EQ(slurp(target), "");
+}
+
+TEST_F(TempFolder, WriteRefusesPathsNeverGrantedAndBadRequests) {
+    const fs::path granted_path = dir_ / "granted.json";
+    GrantedPaths granted;
+    granted.grant(granted_path.string());
+    auto message = [&](const Invocation& call) {
+        try {
+            write_text_file(granted, call);
+            return std::string("written");
+        } catch (const CommandError& e) {
+            return std::string(e.what());
+        }
+    };
+    const std::string other = (dir_ / "other.json").string();
+    EXPECT_EQ(message(write_call(other, "x")), "forbidden path: " + other);
+    EXPECT_EQ(message(write_call("granted.json", "x")), "forbidden path: granted.json");
+    EXPECT_EQ(message(write_call(granted_path.string() + "%2F..%2Fother.json", "x")), "forbidden path: " + granted_path.string() + "/../other.json");
+    EXPECT_FALSE(fs::exists(other));
+
+    Invocation no_path = write_call(granted_path.string(), "x");
+    no_path.headers.clear();
+    EXPECT_EQ(message(no_path), "missing path header");
+    EXPECT_EQ(message(write_call("%zz", "x")), "invalid path header");
+    Invocation bad_options = write_call(granted_path.string(), "x");
+    bad_options.headers["options"] = "{not json";
+    EXPECT_EQ(message(bad_options), "invalid options header");
+    Invocation no_body = write_call(granted_path.string(), "x");
+    no_body.body.reset();
+    EXPECT_EQ(message(no_body), "missing file contents");
+    EXPECT_FALSE(fs::exists(granted_path));
+
+    // A granted path whose folder is gone fails the call instead of reporting success.
+    const fs::path gone = dir_ / "gone" / "x.json";
+    granted.grant(gone.string());
+    EXPECT_EQ(message(write_call(gone.string(), "x")).rfind("failed to open " + gone.string(), 0), 0u);
+}
+
+}  // namespace
+}  // namespace veltrim::platform

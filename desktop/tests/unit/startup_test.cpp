@@ -1,1 +1,144 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <sstream>
+#include <stdexcept>
+
+#include "startup.hpp"
+
+namespace veltrim {
+namespace {
+
+class FakeApplication : public platform::Application {
+public:
+    std::vector<std::string> looked_up;
+    bool find_window(std::string_view label) override {
+        looked_up.emplace_back(label);
+        return true;
+    }
+};
+
+class FakeBuilder : public platform::Builder {
+public:
+    std::vector<std::string> calls;
+    platform::RunOutcome outcome;
+    std::optional<std::string> hook_result = std::string("not called");
+    size_t permissions_seen = 0;
+
+    void register_service(platform::Service s) override { calls.push_back("service " + std::string(platform::service_name(s))); }
+    void set_setup_hook(platform::SetupHook hook) override {
+        calls.push_back("setup hook");
+        hook_ = std::move(hook);
+    }
+    platform::RunOutcome run(AppContext context) override {
+        calls.push_back("run");
+        permissions_seen = context.permissions.size();
+        FakeApplication app;
+        hook_result = hook_(app);
+        looked_up = app.looked_up;
+        return outcome;
+    }
+    std::vector<std::string> looked_up;
+
+private:
+    platform::SetupHook hook_;
+};
+
+AppContext some_context(const AssetTable&) {
+    AppContext c;
+    c.permissions["plugin:dialog|save"] = {};
+    return c;
+}
+
+struct Started {
+    int code;
+    std::string err;
+};
+
+Started start_with(FakeBuilder& builder, const ContextBuilder& build = &some_context, ThreadRunner spawn = &run_on_thread) {
+    std::ostringstream err;
+    std::vector<std::string>* calls = &builder.calls;
+    int code = start(builder, [calls] { calls->push_back("assets"); return AssetTable(); }, build, spawn, err);
+    return {code, err.str()};
+}
+
+TEST(StartUp, RegistersServicesInOrderThenBuildsTheContextAndRuns) {
+    FakeBuilder builder;
+    builder.outcome = {platform::RunOutcome::Kind::Exited, 0, {}};
+    std::size_t stack = 0;
+    std::string name;
+    Started s = start_with(builder, &some_context, [&](std::size_t size, const char* n, const std::function<void()>& body) {
+        stack = size;
+        name = n;
+        builder.calls.push_back("context thread");
+        body();
+        return std::optional<std::string>();
+    });
+    EXPECT_EQ(s.code, 0);
+    EXPECT_EQ(s.err, "");
+    EXPECT_EQ(builder.calls, (std::vector<std::string>{"service dialog", "service fs", "setup hook", "assets", "context thread", "run"}));
+    EXPECT_EQ(stack, 8u * 1024 * 1024);
+    EXPECT_EQ(builder.permissions_seen, 1u);
+    EXPECT_EQ(builder.hook_result, std::nullopt);  // the hook always succeeds
+    EXPECT_EQ(builder.looked_up, std::vector<std::string>{"main"});
+}
+
+TEST(StartUp, ExitCodesAndMessagesOfEveryEnding) {
+    struct Case {
+        platform::RunOutcome outcome;
+        int code;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{platform::RunOutcome::Kind::Exited, 0, {}}, 0, ""},
+        {{platform::RunOutcome::Kind::Exited, 3, {}}, 3, ""},
+        {{platform::RunOutcome::Kind::SetupFailed, 0, "no web view"}, 101, "Failed to setup app: no web view\n"},
+        {{platform::RunOutcome::Kind::RunFailed, 0, "cannot open the display"}, 101,
+         "error while running Veltrim desktop app: cannot open the display\n"},
+    };
+    for (const auto& c : cases) {
+        FakeBuilder builder;
+        builder.outcome = c.outcome;
+        Started s = start_with(builder);
+        EXPECT_EQ(s.code, c.code) << c.outcome.error;
+        EXPECT_EQ(s.err, c.err);
+    }
+}
+
+TEST(StartUp, ThreadThatCannotBeCreatedEndsWith101BeforeTheRun) {
+    FakeBuilder builder;
+    Started s = start_with(builder, &some_context, [](std::size_t, const char*, const std::function<void()>&) {
+        return std::optional<std::string>("Resource temporarily unavailable");
+    });
+    EXPECT_EQ(s.code, 101);
+    EXPECT_EQ(s.err, "unable to create thread with 8MiB stack: Resource temporarily unavailable\n");
+    EXPECT_EQ(std::count(builder.calls.begin(), builder.calls.end(), "run"), 0);
+}
+
+TEST(StartUp, ContextThatFailsToBuildEndsWith101BeforeTheRun) {
+    FakeBuilder builder;
+    Started s = start_with(builder, [](const AssetTable&) -> AppContext { throw std::runtime_error("bad literal"); });
+    EXPECT_EQ(s.code, 101);
+    EXPECT_EQ(s.err, "context thread failed: bad literal\nfailed to build the application context\n");
+    EXPECT_EQ(std::count(builder.calls.begin(), builder.calls.end(), "run"), 0);
+}
+
+TEST(StartUp, ContextThreadHasItsStackAndName) {
+    std::size_t stack = 0;
+    char name[32] = {};
+    auto error = run_on_thread(CONTEXT_THREAD_STACK_SIZE, "build-context", [&] {
+        pthread_attr_t attr;
+        pthread_getattr_np(pthread_self(), &attr);
+        pthread_attr_getstacksize(&attr, &stack);
+        pthread_attr_destroy(&attr);
+        pthread_getname_np(pthread_self(), name, sizeof name);
+    });
+    EXPECT_EQ(error, std::nullopt);
+    EXPECT_GE(stack, CONTEXT_THREAD_STACK_SIZE);
+    EXPECT_STREQ(name, "build-context");
+    // A stack size the system refuses is reported, not ignored.
+    EXPECT_NE(run_on_thread(1, "tiny", [] {}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace veltrim

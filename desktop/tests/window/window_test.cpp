@@ -185,10 +185,7 @@ TEST(ShellWindow, SaveDialogGrantsOnePathThatTheWriteCommandFills) {
         title: '导出账号与本机数据', defaultPath: 'Veltrim-data.json',
         filters: [{ name: 'JSON 数据', extensions: ['json'] }] } });
       out.written = await ipc.invoke('plugin:fs|write_text_file',
-        new TextEncoder().encode('{
-  "schemaVersion": 1,
-  "note": "中文 ✓"
-}'),
+        new TextEncoder().encode('{\n  "schemaVersion": 1,\n  "note": "中文 ✓"\n}'),
         { headers: { path: encodeURIComponent(out.saved), options: '{}' } });
       out.other = await refusal('plugin:fs|write_text_file', new TextEncoder().encode('x'),
         { headers: { path: encodeURIComponent(OTHER) } });
@@ -272,6 +269,55 @@ TEST(ShellWindow, EndOfTheSessionExitsWithZero) {
     kill(shell.pid(), SIGTERM);
     EXPECT_EQ(shell.wait_exit(), 0);
 }
+
+// The development service on the configured origin's port, started for the test unless one
+// already answers there.
+class DevService {
+public:
+    DevService() {
+        const std::string origin = VELTRIM_SERVICE_ORIGIN;
+        port_ = std::atoi(origin.substr(origin.rfind(':') + 1).c_str());
+        if (http_status(port_, "/__test/health") == 200) return;
+        const fs::path root = VELTRIM_REPO_ROOT;
+        if (!fs::exists(root / "tools/dev-service/src/main.ts")) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(root.c_str()) != 0) _exit(127);
+            std::string port = std::to_string(port_);
+            execlp("node", "node", "--import", "tsx", "tools/dev-service/src/main.ts", "--port", port.c_str(), "--test",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 200 && http_status(port_, "/__test/health") != 200; ++i)
+            std::this_thread::sleep_for(100ms);
+    }
+    ~DevService() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool available() const { return http_status(port_, "/__test/health") == 200; }
+
+private:
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
+TEST(ShellWindow, PageReachesTheServiceOriginThroughPolicyAndCors) {
+    if (!fs::exists(fs::path(VELTRIM_REPO_ROOT) / "tools/dev-service/src/main.ts"))
+        GTEST_SKIP() << "SKIPPED LOUDLY: tools/dev-service/src/main.ts does not exist, the fetch to the service is untested";
+    DevService service;
+    ASSERT_TRUE(service.available()) << "the development service did not start";
+    TempDir home;
+    auto run = run_script(home.path(), replace_all(R"JS(
+      const simple = await fetch(SERVICE + '/__test/health');
+      const preflighted = await fetch(SERVICE + '/__test/health', { headers: { 'Content-Type': 'application/json' } });
+      return { simple: simple.status, preflighted: preflighted.status, body: await preflighted.text() };
+    )JS", "SERVICE", json::quote(VELTRIM_SERVICE_ORIGIN)));
+    EXPECT_EQ(json::write(at(run.result, "simple")), "200") << json::write(run.result);
+    EXPECT_EQ(json::write(at(run.result, "preflighted")), "200") << json::write(run.result);
+    EXPECT_EQ(run.exit_code, 0);
 }
 
 }  // namespace

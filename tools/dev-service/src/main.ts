@@ -34,7 +34,14 @@ function parseArgs(argv: string[]): { port: number; test: boolean; dataFile: str
 }
 
 const args = parseArgs(process.argv.slice(2));
-startService(args.port, { test: args.test, dataFile: args.dataFile }).then(
+let starting: ReturnType<typeof startService>;
+try {
+  starting = startService(args.port, { test: args.test, dataFile: args.dataFile });
+} catch (error) {
+  console.error(`dev-service: ${error instanceof Error ? error.message : String(error)}`);
+  process.exit(1);
+}
+starting.then(
   (service) => {
     const mode = args.test ? ' (test routes on)' : '';
     const store = args.dataFile ? `, data in ${args.dataFile}` : ', data in memory';

@@ -43,6 +43,8 @@ interface SmsCode {
   code: string;
   expiresAt: number;
   used: boolean;
+  /** Wrong guesses so far; the code is spent after MAX_CODE_ATTEMPTS of them. */
+  failures: number;
 }
 
 interface SavedState {
@@ -56,6 +58,8 @@ interface SavedState {
 
 /** A code may be used once, within this time. */
 export const SMS_CODE_LIFETIME_MS = 5 * 60_000;
+/** Wrong codes accepted before the code is spent, so that six digits cannot be guessed. */
+export const MAX_CODE_ATTEMPTS = 5;
 
 export function tokenDigest(token: string): string {
   return createHash('sha256').update(token, 'utf8').digest('hex');
@@ -83,7 +87,13 @@ export class ServiceState {
     } catch {
       return; // A new file: start empty.
     }
-    const saved = JSON.parse(text) as SavedState;
+    let saved: SavedState;
+    try {
+      saved = JSON.parse(text) as SavedState;
+      if (!Array.isArray(saved.accounts) || typeof saved.sessions !== 'object') throw new Error('bad shape');
+    } catch {
+      throw new Error(`the data file ${file} is not a saved state of this service`);
+    }
     this.nextAccountId = saved.nextAccountId;
     this.nextWishId = saved.nextWishId;
     this.nextRevision = saved.nextRevision;
@@ -124,7 +134,7 @@ export class ServiceState {
 
   issueCode(phone: string, purpose: Purpose, now: number): string {
     const code = String(randomInt(0, 1_000_000)).padStart(6, '0');
-    this.codes.set(`${purpose}:${phone}`, { code, expiresAt: now + SMS_CODE_LIFETIME_MS, used: false });
+    this.codes.set(`${purpose}:${phone}`, { code, expiresAt: now + SMS_CODE_LIFETIME_MS, used: false, failures: 0 });
     return code;
   }
 
@@ -135,7 +145,12 @@ export class ServiceState {
   /** Uses up the code when it matches; a wrong, expired or used code is refused. */
   takeCode(phone: string, purpose: Purpose, code: string, now: number): boolean {
     const sent = this.codes.get(`${purpose}:${phone}`);
-    if (!sent || sent.used || sent.expiresAt < now || sent.code !== code) return false;
+    if (!sent || sent.used || sent.expiresAt < now) return false;
+    if (sent.code !== code) {
+      sent.failures += 1;
+      if (sent.failures >= MAX_CODE_ATTEMPTS) sent.used = true;
+      return false;
+    }
     sent.used = true;
     return true;
   }

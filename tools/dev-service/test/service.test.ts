@@ -82,6 +82,16 @@ describe('accounts', () => {
     expect((await call(base, 'GET', '/api/me', undefined, again)).body.data.id).toBe(me.body.data.id);
   });
 
+  test('a code is spent after five wrong guesses', async () => {
+    const base = await start();
+    const phone = '13900000008';
+    await call(base, 'POST', '/api/sms/send', { phone, purpose: 'login' });
+    const code = (await call(base, 'GET', `/__test/last-code?phone=${phone}&purpose=login`)).body.code as string;
+    const wrong = code === '000000' ? '111111' : '000000';
+    for (let i = 0; i < 5; i++) await call(base, 'POST', '/api/login/sms', { phone, code: wrong });
+    expect((await call(base, 'POST', '/api/login/sms', { phone, code })).body.code).toBe('INVALID_CODE');
+  });
+
   test('sign-out of all devices revokes every token of the account', async () => {
     const base = await start();
     const a = await signIn(base, '13900000001');

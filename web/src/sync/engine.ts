@@ -15,7 +15,7 @@ import {
 import { createOutbox } from './outbox';
 import type { OutboxEntry } from './outbox';
 import { dataApi, isKnownRevision } from './api';
-import type { ApiError, ApiResult, Revision } from './api';
+import type { ApiError, ApiResult } from './api';
 import { hasToken } from './token';
 
 /** Text of the sync-status line; empty hides it. */
@@ -466,4 +466,3 @@ export function clearSyncStatus(): void {
   syncStatus.set('');
 }
 
-export type { Revision };

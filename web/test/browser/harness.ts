@@ -17,7 +17,8 @@ export async function setClock(page: Page, localTime: string, opts: { paused?: b
   const ms = Date.parse(`${localTime}+08:00`);
   if (Number.isNaN(ms)) throw new Error(`bad local time ${localTime}`);
   if (opts.paused) {
-    await page.clock.install({ time: ms });
+    // pauseAt only moves forward: install a little earlier, then stop exactly at the time.
+    await page.clock.install({ time: ms - 60_000 });
     await page.clock.pauseAt(ms);
   } else {
     await page.clock.install({ time: ms });

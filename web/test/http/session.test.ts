@@ -165,6 +165,17 @@ describe('the pull', () => {
     expect(local[lastMonth].revision).toBeUndefined();
   });
 
+  test('no settings at the service keep the local ones; an empty wish list empties the local one', async () => {
+    const account = await createAccount();
+    useAccount(account);
+    const local = { ...DEFAULT_PARAMS, monthlySalary: 7777 };
+    localStore.set('salary_params', local);
+    localStore.set('wishlist', [{ id: 3, name: '旧心愿', price: 9, done: false }]);
+    expect(await pullAfterSessionCheck(account.id)).toEqual({ ok: true });
+    expect(stored('salary_params')).toEqual(local);
+    expect(stored('wishlist')).toEqual([]);
+  });
+
   test('an account taking the device over from another sends none of its restored days', async () => {
     const { today } = dateKeys();
     const first = await createAccount();

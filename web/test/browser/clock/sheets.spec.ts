@@ -144,14 +144,11 @@ test.describe('calendar sheet', () => {
 
   test('the drag threshold of a 300 px panel', async ({ page }) => {
     await openHome(page, `${WORKDAY}T10:30:00`);
+    await page.addStyleTag({ content: '[role="dialog"] { height: 300px !important; max-height: 300px !important; }' });
     const open = async () => {
       await page.locator('.stat-card').first().click();
       const panel = sheet(page, '工作日日历');
       await expect(panel).toBeVisible();
-      await panel.evaluate((el: HTMLElement) => {
-        el.style.height = '300px';
-        el.style.maxHeight = '300px';
-      });
       return panel;
     };
     const drag = async (dy: number) => {
@@ -165,6 +162,7 @@ test.describe('calendar sheet', () => {
     };
 
     let panel = await open();
+    expect(await panel.evaluate((el) => el.getBoundingClientRect().height)).toBe(300);
     await drag(160);
     await expect(panel).toBeVisible();
     await expect(panel).toHaveAttribute('style', /transform: translateY\(0px\);/);
