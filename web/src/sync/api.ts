@@ -11,6 +11,16 @@ export const REQUEST_TIMEOUT_MS = 15_000;
 /** A revision as the service gives it: opaque text or number. */
 export type Revision = string | number;
 
+/** The JSON object the service answers with; every field but `code` may be missing. */
+export interface ApiEnvelope {
+  code: string;
+  message?: string;
+  data?: unknown;
+  revision?: Revision;
+  modifiedAt?: number;
+  applied?: boolean;
+}
+
 export interface ApiError {
   /** The client's or the service's error code; absent when the answer carried none. */
   code?: string;
@@ -37,7 +47,8 @@ export const MESSAGE_STALE_SESSION = '账号已切换，请重新操作';
 export const MESSAGE_UNAUTHORIZED = '登录已过期';
 export const MESSAGE_NETWORK = '网络异常，请检查网络后重试';
 
-type Envelope = Record<string, unknown>;
+/** An answer's body before it is checked. */
+type Envelope = Partial<Record<keyof ApiEnvelope, unknown>>;
 
 function asEnvelope(value: unknown): Envelope {
   return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Envelope) : {};

@@ -15,7 +15,7 @@ import {
 import { createOutbox } from './outbox';
 import type { OutboxEntry } from './outbox';
 import { dataApi, isKnownRevision } from './api';
-import type { ApiError, ApiResult } from './api';
+import type { ApiError, ApiResult, Revision } from './api';
 import { hasToken } from './token';
 
 /** Text of the sync-status line; empty hides it. */
@@ -44,6 +44,14 @@ export interface QueueResult<T = unknown> {
 export const PENDING_SYNC_ERROR: ApiError = { code: 'PENDING_SYNC', message: '已保存在本机，等待同步' };
 export const LOCAL_CHANGED_ERROR: ApiError = { code: 'LOCAL_CHANGED', message: '本机设置已更新' };
 export const STALE_OWNER_ERROR: ApiError = { code: 'STALE_SESSION', message: '账号已切换' };
+
+/** Payloads of the outbox entries this layer makes, by the entry's key. */
+export type OutboxPayload =
+  | { settings: SalaryParams; baseRevision?: Revision } // "settings"
+  | { date: string; minutes: number; billing?: BillingSnapshot; modifiedAt: number; baseRevision: Revision } // "work:" + date
+  | { name: string; price: number; clientId: string } // "wish-create:" + client id
+  | { id: string | number; patch: unknown } // "wish-update:" + id
+  | { id: string | number }; // "wish-delete:" + id
 
 const SETTINGS_KEY = 'settings';
 const WORK_PREFIX = 'work:';
@@ -255,8 +263,7 @@ export function queueSettings(params: SalaryParams): Promise<QueueResult<null>> 
   if (owner === '') return Promise.resolve({ ok: false, signedOut: true });
   let base = queuedBase(owner, SETTINGS_KEY);
   if (!isKnownRevision(base)) base = localStore.get(settingsRevisionKey(owner));
-  const payload: JsonObject = { settings: params };
-  if (isKnownRevision(base)) payload.baseRevision = base;
+  const payload: OutboxPayload = isKnownRevision(base) ? { settings: params, baseRevision: base } : { settings: params };
   return queueChange(SETTINGS_KEY, payload);
 }
 
@@ -277,8 +284,9 @@ export function queueWorkLogDay(
         : Date.now();
   let base = queuedBase(owner, WORK_PREFIX + date);
   if (!isKnownRevision(base) || base === 'none') base = day.revision;
-  if (!isKnownRevision(base)) base = 'none';
-  return queueChange(WORK_PREFIX + date, { date, minutes, billing, modifiedAt, baseRevision: base });
+  const baseRevision: Revision = isKnownRevision(base) ? base : 'none';
+  const payload: OutboxPayload = { date, minutes, billing, modifiedAt, baseRevision };
+  return queueChange(WORK_PREFIX + date, payload);
 }
 
 function newClientId(): string {

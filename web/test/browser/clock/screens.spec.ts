@@ -64,8 +64,11 @@ const SHEETS: { name: string; open: (page: Page) => Promise<void> }[] = [
 
 for (const { name, open } of SHEETS) {
   test(`screenshot ${name}`, async ({ page }) => {
+    await openHome(page, `${WORKDAY}T15:20:00`, MONTH);
     for (const theme of ['light', 'dark'] as const) {
-      await openHome(page, `${WORKDAY}T15:20:00`, { ...MONTH, theme });
+      await page.evaluate((m) => localStorage.setItem('theme_mode', JSON.stringify(m)), theme);
+      await page.reload();
+      await expect(page.locator('.hero-card')).toBeVisible();
       await open(page);
       await expect(page.getByRole('dialog')).toBeVisible();
       await settle(page);
