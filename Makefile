@@ -6,7 +6,7 @@ SHELL := /bin/bash
 BUILD_DIR   ?= build/desktop
 SERVICE_PORT = $(shell node -p "new URL(require('./config/build.json').serviceOrigin).port || 80")
 
-.PHONY: all setup web desktop run dev service test test-check test-unit test-http test-browser \
+.PHONY: workers all setup web desktop run dev service test test-check test-unit test-http test-browser \
         test-desktop bench bench-shell bench-home clean
 
 all: web desktop
@@ -71,6 +71,10 @@ test-desktop: desktop
 	  cmake --build $(BUILD_DIR)-test -j2
 	  ctest --test-dir $(BUILD_DIR)-test --output-on-failure
 	fi
+
+# Remakes the 120 worker pictures from their generator.
+workers: setup
+	node tools/workers/generate.mjs
 
 bench: setup
 	npx vitest bench --run --config web/vitest.config.ts
