@@ -18,10 +18,8 @@ web: setup
 	npm run --silent build
 
 desktop: web
-	@if [ -f desktop/CMakeLists.txt ]; then
-	  cmake -S desktop -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	  cmake --build $(BUILD_DIR) -j2
-	fi
+	cmake -S desktop -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD_DIR) -j2
 
 # The development service in the foreground (SMS codes are printed here).
 service: setup
@@ -40,11 +38,7 @@ run: desktop
 	  node --import tsx tools/dev-service/src/main.ts --port $(SERVICE_PORT) & svc=$$!
 	  trap 'kill $$svc 2>/dev/null' EXIT
 	fi
-	if [ -x $(BUILD_DIR)/veltrim ]; then
-	  $(BUILD_DIR)/veltrim
-	else
-	  npx vite preview --config web/vite.config.ts --open
-	fi
+	$(BUILD_DIR)/veltrim
 
 test: setup test-check test-unit test-http web test-browser test-desktop
 	@echo "make test: every layer passed"
@@ -65,12 +59,11 @@ test-http:
 test-browser:
 	@if [ -f web/playwright.config.ts ]; then PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npx playwright test --config web/playwright.config.ts; fi
 
+# The shell's unit tests and its window tests (under xvfb-run) on the scripted test build.
 test-desktop: desktop
-	@if [ -f desktop/CMakeLists.txt ]; then
-	  cmake -S desktop -B $(BUILD_DIR)-test -DCMAKE_BUILD_TYPE=Debug -DVELTRIM_TEST_BUILD=ON >/dev/null
-	  cmake --build $(BUILD_DIR)-test -j2
-	  ctest --test-dir $(BUILD_DIR)-test --output-on-failure
-	fi
+	cmake -S desktop -B $(BUILD_DIR)-test -DCMAKE_BUILD_TYPE=Debug -DVELTRIM_TEST_BUILD=ON >/dev/null
+	cmake --build $(BUILD_DIR)-test -j2
+	ctest --test-dir $(BUILD_DIR)-test --output-on-failure
 
 # Remakes the 120 worker pictures from their generator.
 workers: setup
@@ -78,6 +71,13 @@ workers: setup
 
 bench: setup
 	npx vitest bench --run --config web/vitest.config.ts
+
+# Start-up time of the shell against WebKitGTK's MiniBrowser, and the stripped binary's size.
+bench-shell: desktop
+	cmake -S desktop -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DVELTRIM_TEST_BUILD=ON >/dev/null
+	cmake --build $(BUILD_DIR)-bench -j2 --target veltrim
+	xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+	  node desktop/bench/bench_shell.mjs $(BUILD_DIR)-bench/veltrim $(BUILD_DIR)/veltrim web/dist 5
 
 clean:
 	rm -rf build web/dist test-results

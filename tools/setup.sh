@@ -10,7 +10,7 @@ DEBIAN_PACKAGES=(
   # window tests and the shell benchmark (MiniBrowser ships with webkit2gtk-driver's libraries)
   xvfb xauth xdotool webkit2gtk-driver
   # browser tests and screenshots
-  chromium fonts-noto-cjk
+  chromium fonts-noto-cjk fonts-noto-color-emoji
   # the worker-picture generator
   librsvg2-bin webp
 )

@@ -216,3 +216,43 @@ test.describe('overtime', () => {
     await expect(page.locator('.day-tag')).toHaveText('法定节日');
   });
 });
+
+test.describe('theme switch and sign-in bar', () => {
+  test('a click turns the theme dark, covers the window and flips the cards', async ({ page }) => {
+    await openHome(page, `${WORKDAY}T10:30:00`);
+    const overlay = page.locator('.theme-overlay');
+    await expect(overlay).toHaveAttribute('style', 'width: 0px; height: 0px; opacity: 0;');
+    await page.locator('.theme-toggle').click();
+    await expect(page.locator('html')).toHaveClass(/dark/);
+    await expect(page.locator('.theme-toggle')).toHaveAttribute('aria-pressed', 'true');
+    await expect(overlay).toHaveAttribute('style', 'width: 2340px; height: 2340px; opacity: 1;');
+    expect(await page.evaluate(() => localStorage.getItem('theme_mode'))).toBe('"dark"');
+    const root = page.locator('.page');
+    await expect(root).not.toHaveClass(/theme-fx/);
+    await page.clock.runFor(40);
+    await expect(root).toHaveClass(/theme-fx/);
+    await page.clock.runFor(800);
+    await expect(root).not.toHaveClass(/theme-fx/);
+  });
+
+  test('dragging the thumb grows the overlay with the drag', async ({ page }) => {
+    await openHome(page, `${WORKDAY}T10:30:00`);
+    const box = (await page.locator('.theme-toggle .thumb').boundingBox())!;
+    await page.mouse.move(box.x + 15, box.y + 15);
+    await page.mouse.down();
+    await page.mouse.move(box.x + 24, box.y + 15);
+    // 9 px of a 36 px travel: a quarter of the way, opacity 1.4 × 0.25.
+    await expect(page.locator('.theme-overlay')).toHaveAttribute('style', 'width: 585px; height: 585px; opacity: 0.35;');
+    await page.mouse.up();
+    // Released before the middle: it settles on light again and the overlay goes.
+    await expect(page.locator('.theme-overlay')).toHaveAttribute('style', 'width: 0px; height: 0px; opacity: 0;');
+    await expect(page.locator('html')).not.toHaveClass(/dark/);
+  });
+
+  test('signed out, the bar offers the sign-in dialog', async ({ page }) => {
+    await openHome(page, `${WORKDAY}T10:30:00`);
+    await expect(page.locator('.auth-hint')).toHaveText('登录后可同步数据；离线修改请留意同步状态');
+    await page.getByRole('button', { name: '手机号登录' }).click();
+    await expect(page.getByRole('dialog', { name: '手机号登录' })).toBeVisible();
+  });
+});

@@ -1,6 +1,6 @@
 import { expect, test, type Page } from '@playwright/test';
-import { readStored, seedStorage, serviceFaults, setClock, shootLightAndDark, uniquePhone } from '../harness';
-import { serviceCall, serviceLogin } from '../service';
+import { readStored, seedStorage, serviceSignIn, setClock, shootLightAndDark, TOKEN_KEY } from '../harness';
+import { serviceCall } from '../service';
 
 interface Wish {
   id: string | number;
@@ -128,8 +128,8 @@ test('signed out, a new wish keeps its local id and nothing is queued', async ({
 
 test.describe('signed in against the local service', () => {
   test('a new wish is stored with its local id, then with the service id', async ({ page }) => {
-    const token = await serviceLogin(uniquePhone());
-    await seedStorage(page, {}, { veltrim_token: token });
+    const { token } = await serviceSignIn();
+    await seedStorage(page, {}, { [TOKEN_KEY]: token });
     await openWishlist(page);
     // Wait until the session check has made the account the owner of the device's data.
     await expect.poll(() => page.evaluate(() => localStorage.getItem('data_owner_uid'))).not.toBeNull();
@@ -160,17 +160,19 @@ test.describe('signed in against the local service', () => {
   });
 
   test('a pull replaces the list while the screen is shown', async ({ page }) => {
-    const token = await serviceLogin(uniquePhone());
+    const { token } = await serviceSignIn();
     await serviceCall('POST', '/api/wishes', token, { name: '云端愿望', price: 88, clientId: 'c1' });
-    await seedStorage(page, { wishlist: [{ id: '1', name: '本机愿望', price: 10, done: false }] }, { veltrim_token: token });
-    // Slow answers keep the session check's pull in flight until the wish screen is shown.
-    await serviceFaults({ delayMs: 1500 });
-    try {
-      await openWishlist(page);
-      await expect(page.locator('.wish-name')).toHaveText(['本机愿望']);
-      await expect(page.locator('.wish-name')).toHaveText(['云端愿望'], { timeout: 15_000 });
-    } finally {
-      await serviceFaults({ delayMs: 0 });
-    }
+    await seedStorage(page, { wishlist: [{ id: '1', name: '本机愿望', price: 10, done: false }] }, { [TOKEN_KEY]: token });
+    // Holding the session check's first answer keeps the pull in flight until the wish screen is shown.
+    let release: () => void = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    await page.route('**/api/me', async (route) => {
+      await held;
+      await route.continue();
+    });
+    await openWishlist(page);
+    await expect(page.locator('.wish-name')).toHaveText(['本机愿望']);
+    release();
+    await expect(page.locator('.wish-name')).toHaveText(['云端愿望']);
   });
 });
