@@ -185,18 +185,18 @@ int gen_assets(const fs::path& dist, const fs::path& out_path) {
 
 // ---- icons ----------------------------------------------------------------------------------
 
-int gen_icons(const fs::path& out_path, const std::vector<std::string>& specs) {
+int gen_icons(const fs::path& out_path, const std::vector<std::string>& items) {
     std::ostringstream out, list;
     out << "// Generated from the application icons. Do not edit.\n#include \"platform/embedded_icons.hpp\"\n\n"
            "namespace veltrim::platform {\nnamespace {\n";
     size_t index = 0;
-    for (const auto& spec : specs) {
-        auto eq = spec.find('=');
-        if (eq == std::string::npos) fail("icon spec must be <size>=<file>: " + spec);
-        Bytes png = read_file(spec.substr(eq + 1));
+    for (const auto& item : items) {
+        auto eq = item.find('=');
+        if (eq == std::string::npos) fail("icon argument must be <size>=<file>: " + item);
+        Bytes png = read_file(item.substr(eq + 1));
         std::string name = "kIcon" + std::to_string(index++);
         emit_bytes(out, name, png);
-        list << "        {" << std::stoi(spec.substr(0, eq)) << ", {" << name << ", " << png.size() << "}},\n";
+        list << "        {" << std::stoi(item.substr(0, eq)) << ", {" << name << ", " << png.size() << "}},\n";
     }
     out << "}  // namespace\n\nstd::vector<EmbeddedIcon> embedded_icons() {\n    return {\n" << list.str()
         << "    };\n}\n\n}  // namespace veltrim::platform\n";

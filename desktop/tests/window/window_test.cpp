@@ -76,7 +76,8 @@ TEST(ShellWindow, OpensTheFrontEndInItsConfiguredWindowAndExitsWithZeroWhenClose
     options.args = {"--ignored", "index.html", "http://example.com/"};
     options.script =
         "return { shell: window.__VELTRIM_SHELL__ === true, invoke: typeof window.__VELTRIM_IPC__.invoke, "
-        "origin: location.origin, href: location.href, secure: window.isSecureContext };";
+        "origin: location.origin, href: location.href, secure: window.isSecureContext, "
+        "nativeDialogs: [window.alert, window.confirm].every((f) => String(f).includes('[native code]')) };";
     Shell shell(options);
     auto loaded = shell.wait_event("loaded");
     ASSERT_TRUE(loaded) << shell.stderr_text();
@@ -90,6 +91,7 @@ TEST(ShellWindow, OpensTheFrontEndInItsConfiguredWindowAndExitsWithZeroWhenClose
     EXPECT_EQ(text_at(r, "origin"), "veltrim://localhost");
     EXPECT_EQ(text_at(r, "href"), "veltrim://localhost/index.html");
     EXPECT_EQ(json::write(at(r, "secure")), "true");
+    EXPECT_EQ(json::write(at(r, "nativeDialogs")), "true");  // the web view's own alert and confirm
 
     auto window = find_window(shell.pid());
     ASSERT_TRUE(window);
@@ -123,6 +125,9 @@ TEST(ShellWindow, PolicyBlocksInlineScriptsAndOtherOriginsButAllowsInlineStyles)
       const sized = document.createElement('div');
       sized.id = 'inline-sheet';
       document.body.appendChild(sized);
+      const picture = document.createElement('img');
+      picture.src = 'http://127.0.0.1:9/elsewhere.png';
+      document.body.appendChild(picture);
       let otherOrigin = 'allowed';
       try { await fetch('http://127.0.0.1:9/elsewhere'); } catch (e) { otherOrigin = 'refused'; }
       const page = await fetch('/index.html');
@@ -150,6 +155,7 @@ TEST(ShellWindow, PolicyBlocksInlineScriptsAndOtherOriginsButAllowsInlineStyles)
     std::string violations = json::write(at(r, "violations"));
     EXPECT_NE(violations.find("script-src"), std::string::npos) << violations;
     EXPECT_NE(violations.find("connect-src"), std::string::npos) << violations;
+    EXPECT_NE(violations.find("img-src"), std::string::npos) << violations;
     const std::string origin = VELTRIM_SERVICE_ORIGIN;
     EXPECT_EQ(text_at(r, "policy"),
               "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' asset: "
@@ -318,6 +324,59 @@ TEST(ShellWindow, PageReachesTheServiceOriginThroughPolicyAndCors) {
     EXPECT_EQ(json::write(at(run.result, "simple")), "200") << json::write(run.result);
     EXPECT_EQ(json::write(at(run.result, "preflighted")), "200") << json::write(run.result);
     EXPECT_EQ(run.exit_code, 0);
+}
+
+TEST(ShellWindow, SettingsScreenExportsThroughTheSaveDialogIntoTheChosenFile) {
+    TempDir home;
+    const fs::path chosen = home.path() / "Veltrim-data.json";
+    ShellOptions options;
+    options.home = home.path();
+    options.save_answer = chosen.string();
+    options.script = R"JS(
+      const wish = [{ id: '1700000000000', name: '降噪耳机', price: 399, done: false }];
+      localStorage.setItem('wishlist', JSON.stringify(wish));
+      const until = async (find, what) => {
+        for (let i = 0; i < 200; i++) {
+          const found = find();
+          if (found) return found;
+          await new Promise((r) => setTimeout(r, 50));
+        }
+        throw new Error('no ' + what);
+      };
+      const tabs = await until(() => { const t = document.querySelectorAll('.tab-item'); return t.length === 5 ? t : null; }, 'tab bar');
+      tabs[4].click();
+      const button = await until(() => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '导出账号与本机数据'), 'export button');
+      button.click();
+      return { clicked: true };
+    )JS";
+    Shell shell(options);
+    auto script = shell.wait_event("script");
+    ASSERT_TRUE(script) << shell.stderr_text();
+    ASSERT_EQ(json::write(at(*script, "result")), R"({"clicked":true})") << json::write(*script);
+    auto alert = shell.wait_event("dialog", 40s);
+    ASSERT_TRUE(alert) << "no alert after the export";
+    EXPECT_EQ(text_at(*alert, "type"), "alert");
+    EXPECT_EQ(text_at(*alert, "message"), "数据已保存到所选文件");
+
+    auto dialog = shell.wait_event("save-dialog", 1s);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(text_at(*dialog, "title"), "导出账号与本机数据");
+    EXPECT_EQ(text_at(*dialog, "defaultPath"), "Veltrim-data.json");
+    EXPECT_EQ(json::write(at(*dialog, "filters")), R"([{"name":"JSON 数据","extensions":["json"]}])");
+
+    const std::string text = read_file(chosen);
+    EXPECT_EQ(text.rfind("{\n  \"schemaVersion\": 1,\n", 0), 0u) << text.substr(0, 200);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.back(), '\n');
+    json::Value doc = json::parse(text);
+    EXPECT_EQ(json::write(at(at(doc, "local"), "wishlist")),
+              R"([{"id":"1700000000000","name":"降噪耳机","price":399,"done":false}])");
+    EXPECT_NE(text.find("降噪耳机"), std::string::npos);  // written as it is, not escaped
+
+    auto window = find_window(shell.pid());
+    ASSERT_TRUE(window);
+    close_window(window->id);
+    EXPECT_EQ(shell.wait_exit(), 0);
 }
 
 }  // namespace

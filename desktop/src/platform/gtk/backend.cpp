@@ -133,10 +133,9 @@ void serve_app_request(WebKitURISchemeRequest* request, gpointer data) {
     const gsize size = asset->bytes.size();
     auto owned = std::make_unique<Bytes>(std::move(asset->bytes));
     const std::uint8_t* bytes = owned->data();
-    GBytes* body = g_bytes_new_with_free_func(bytes, size, [](gpointer p) { delete static_cast<Bytes*>(p); },
-                                              owned.release());
-    auto stream = adopt(g_memory_input_stream_new_from_bytes(body));
-    g_bytes_unref(body);
+    GBytesPtr body(g_bytes_new_with_free_func(bytes, size, [](gpointer p) { delete static_cast<Bytes*>(p); },
+                                              owned.release()));
+    auto stream = adopt(g_memory_input_stream_new_from_bytes(body.get()));
     auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
     webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
     webkit_uri_scheme_response_set_content_type(response.get(), asset->content_type.c_str());
@@ -235,10 +234,9 @@ std::vector<GObjectPtr<GdkPixbuf>> window_icons(const AppContext& context) {
     std::vector<GObjectPtr<GdkPixbuf>> out;
     if (!context.default_window_icon) return out;
     const RgbaImage& image = *context.default_window_icon;
-    GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-    out.push_back(adopt(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+    GBytesPtr bytes(g_bytes_new(image.rgba.data(), image.rgba.size()));
+    out.push_back(adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
                                                   static_cast<int>(image.height), static_cast<int>(image.width) * 4)));
-    g_bytes_unref(bytes);
     for (const auto& icon : embedded_icons()) {
         if (static_cast<std::uint32_t>(icon.size) == image.width) continue;
         try {
@@ -294,10 +292,11 @@ void Runtime::create_window(const MainWindowSettings& s) {
     }
 
     host.content = adopt(webkit_user_content_manager_new());
-    auto script = adopt(webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> script(
+        webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr),
+        &webkit_user_script_unref);
     webkit_user_content_manager_add_script(host.content.get(), script.get());
-    webkit_user_script_unref(script.release());
     g_signal_connect(host.content.get(), (std::string("script-message-with-reply-received::") + kBridgeChannel).c_str(),
                      G_CALLBACK(on_command), &host);
     webkit_user_content_manager_register_script_message_handler_with_reply(host.content.get(), kBridgeChannel, nullptr);

@@ -31,6 +31,13 @@ GObjectPtr<T> retain(T* object) {
     return GObjectPtr<T>(object ? static_cast<T*>(g_object_ref(object)) : nullptr);
 }
 
+struct GBytesUnref {
+    void operator()(GBytes* b) const {
+        if (b) g_bytes_unref(b);
+    }
+};
+using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+
 struct GFreeDeleter {
     void operator()(gpointer p) const { g_free(p); }
 };

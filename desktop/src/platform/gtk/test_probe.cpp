@@ -76,7 +76,7 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) 
         const char* answer = std::getenv("VELTRIM_TEST_CONFIRM");
         webkit_script_dialog_confirm_set_confirmed(dialog, answer && std::string(answer) == "ok");
     }
-    webkit_script_dialog_close(dialog);
+    // Handled at once: returning TRUE without keeping the dialog answers it (OK for an alert).
     return TRUE;
 }
 }  // namespace

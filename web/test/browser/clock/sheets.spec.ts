@@ -149,9 +149,12 @@ test.describe('calendar sheet', () => {
       await page.locator('.stat-card').first().click();
       const panel = sheet(page, '工作日日历');
       await expect(panel).toBeVisible();
+      // Measure the handle only once the panel has risen into place.
+      await panel.evaluate((el) => Promise.all(el.getAnimations().map((a) => a.finished)));
       return panel;
     };
     const drag = async (dy: number) => {
+      await page.locator('.cal-panel').evaluate((el) => Promise.all(el.getAnimations().map((a) => a.finished)));
       const box = (await page.locator('.cal-handle').boundingBox())!;
       const x = box.x + box.width / 2;
       const y = box.y + box.height / 2;
@@ -172,7 +175,6 @@ test.describe('calendar sheet', () => {
     await expect(panel).toBeHidden();
 
     panel = await open();
-    await page.mouse.move(200, 400);
     const box = (await page.locator('.cal-handle').boundingBox())!;
     await page.mouse.move(box.x + 10, box.y + 2);
     await page.mouse.down();
