@@ -72,6 +72,10 @@ workers: setup
 bench: setup
 	npx vitest bench --run --config web/vitest.config.ts
 
+# Main-thread time and DOM mutations of the home screen's 80 ms tick, in Chromium for 30 seconds.
+bench-home: web
+	node --import tsx web/test/bench/home-tick.ts
+
 # Start-up time of the shell against WebKitGTK's MiniBrowser, and the stripped binary's size.
 bench-shell: desktop
 	cmake -S desktop -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DVELTRIM_TEST_BUILD=ON >/dev/null

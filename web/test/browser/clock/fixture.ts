@@ -27,19 +27,6 @@ export interface Seed {
   theme?: 'light' | 'dark';
 }
 
-/**
- * Fixes the page clock at a local time of the tests' zone (UTC+8), paused: timers run only when
- * the test moves the clock on. The clock is installed a little earlier and then paused at the
- * time, so that the real time passing between the two calls cannot land the pause in the past.
- */
-export async function pauseClockAt(page: Page, localTime: string): Promise<number> {
-  const ms = Date.parse(`${localTime}+08:00`);
-  if (Number.isNaN(ms)) throw new Error(`bad local time ${localTime}`);
-  await page.clock.install({ time: ms - 10_000 });
-  await page.clock.pauseAt(ms);
-  return ms;
-}
-
 /** Seeds the records, fixes the clock at a local time (paused unless told) and opens the home screen. */
 export async function openHome(page: Page, localTime: string, seed: Seed = {}, opts: { running?: boolean } = {}): Promise<number> {
   const values: Record<string, unknown> = { salary_params: settings(seed.params) };
@@ -47,7 +34,7 @@ export async function openHome(page: Page, localTime: string, seed: Seed = {}, o
   if (seed.fishing) values.fishing_state = seed.fishing;
   values.theme_mode = seed.theme ?? 'light';
   await seedStorage(page, values);
-  const ms = opts.running ? await setClock(page, localTime) : await pauseClockAt(page, localTime);
+  const ms = opts.running ? await setClock(page, localTime) : await setClock(page, localTime, { paused: true });
   await page.goto('/');
   await expect(page.locator('.hero-card')).toBeVisible();
   return ms;
