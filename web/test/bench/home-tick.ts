@@ -6,39 +6,14 @@
 import { spawn, type ChildProcess } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Page } from 'playwright-core';
+import { DEFAULT_PARAMS } from '../../src/engine';
 
 const ROOT = fileURLToPath(new URL('../../..', import.meta.url));
 const PORT = 4393;
 const SECONDS = Number(process.env.BENCH_SECONDS ?? 30);
 const START = '2026-03-09T10:30:00+08:00';
 
-const SETTINGS = {
-  salaryType: 'monthly',
-  monthlySalary: 7500,
-  monthlyFund: 0,
-  yearlyBonus: 0,
-  hourlySalary: 0,
-  monthWorkedHours: 0,
-  hasLunch: true,
-  workStart: '09:00',
-  workEnd: '18:00',
-  lunchStart: '12:00',
-  lunchEnd: '13:00',
-  overtimeType: 'rate',
-  weekdayOvertimeRate: 1.5,
-  weekendOvertimeRate: 2,
-  holidayOvertimeRate: 3,
-  overtimeHourly: 0,
-  scheduleType: 'double',
-  payDay: 15,
-  joinDate: '',
-  isOvertime: false,
-  overtimeHours: 0,
-  isLeave: false,
-  extraIncome: [],
-  jobType: 'office',
-  gender: '男',
-};
+const SETTINGS = { ...DEFAULT_PARAMS, monthlySalary: 7500 };
 
 interface Sample {
   ms: number;
