@@ -69,8 +69,9 @@ test-desktop: desktop
 workers: setup
 	node tools/workers/generate.mjs
 
-bench: setup
+bench: web
 	npx vitest bench --run --config web/vitest.config.ts
+	node web/test/bench/bundle-size.mjs
 
 # Main-thread time and DOM mutations of the home screen's 80 ms tick, in Chromium for 30 seconds.
 bench-home: web
