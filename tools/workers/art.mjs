@@ -314,19 +314,19 @@ const FACES = {
 };
 
 function face(pose, female) {
-  const spec = FACES[pose];
+  const look = FACES[pose];
   let s = '';
-  if (spec.blush || female) {
-    const o = spec.blush ? 0.6 : 0.35;
+  if (look.blush || female) {
+    const o = look.blush ? 0.6 : 0.35;
     s += ellipse(HX - 14, 61, 4.2, 2.6, BLUSH, ` opacity="${o}"`) + ellipse(HX + 14, 61, 4.2, 2.6, BLUSH, ` opacity="${o}"`);
   }
   if (pose === 'tired') {
     // gloom lines on the forehead
     s += line('M56 40 L56 46 M61 39 L61 47 M66 39 L66 47 M71 40 L71 46', '#8b92d8', 1.6, ' opacity="0.9"');
   }
-  s += eye(spec.eyes[0], EL, female, -1) + eye(spec.eyes[1], ER, female, 1);
-  s += brows(spec.brows);
-  s += mouth(spec.mouth);
+  s += eye(look.eyes[0], EL, female, -1) + eye(look.eyes[1], ER, female, 1);
+  s += brows(look.brows);
+  s += mouth(look.mouth);
   return s;
 }
 
