@@ -1,12 +1,39 @@
 import { defineConfig } from '@playwright/test';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { fileURLToPath } from 'node:url';
 import build from '../config/build.json' with { type: 'json' };
 
+// The browser tests never talk to a service they did not start: each run starts the development
+// service on a free loopback port, builds the front end against that origin into a folder of its
+// own and previews it on another free port. The runner picks the ports once and hands them to its
+// worker processes through the environment (workers load this file again).
 const repoRoot = fileURLToPath(new URL('..', import.meta.url));
-const servicePort = Number(new URL(build.serviceOrigin).port || 80);
-// The built front end is previewed on this port; another free one may be chosen for a run
-// beside someone else's (VELTRIM_PREVIEW_PORT).
-export const APP_PORT = Number(process.env.VELTRIM_PREVIEW_PORT || 4173);
+const testDist = `${repoRoot}build/web-browser-test`;
+
+function freeLoopbackPort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const probe = createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const address = probe.address();
+      const port = typeof address === 'object' && address ? address.port : 0;
+      probe.close(() => (port ? resolve(port) : reject(new Error('no free port'))));
+    });
+  });
+}
+
+process.env.VELTRIM_E2E_SERVICE_PORT ||= String(await freeLoopbackPort());
+process.env.VELTRIM_E2E_APP_PORT ||= String(await freeLoopbackPort());
+const servicePort = Number(process.env.VELTRIM_E2E_SERVICE_PORT);
+export const APP_PORT = Number(process.env.VELTRIM_E2E_APP_PORT);
+const serviceOrigin = `http://127.0.0.1:${servicePort}`;
+// Read by the tests' harness.
+process.env.VELTRIM_E2E_SERVICE_ORIGIN = serviceOrigin;
+
+const buildConfig = `${repoRoot}build/web-browser-test.json`;
+mkdirSync(`${repoRoot}build`, { recursive: true });
+writeFileSync(buildConfig, JSON.stringify({ ...build, serviceOrigin }));
 
 // Debian's Chromium, headless, with the flags this machine's closed network needs.
 const CHROMIUM_ARGS = [
@@ -42,18 +69,19 @@ export default defineConfig({
     {
       command: `node --import tsx tools/dev-service/src/main.ts --port ${servicePort} --test`,
       cwd: repoRoot,
-      url: `${build.serviceOrigin}/__test/health`,
-      // The front end is built against this one origin, so a development service already
-      // answering its test routes there is the one to use.
-      reuseExistingServer: true,
+      url: `${serviceOrigin}/__test/health`,
+      reuseExistingServer: false,
       timeout: 60_000,
     },
     {
-      command: `npx vite preview --config web/vite.config.ts --port ${APP_PORT} --strictPort`,
+      command:
+        `npx vite build --config web/vite.config.ts --outDir ${testDist} --emptyOutDir --logLevel warn && ` +
+        `npx vite preview --config web/vite.config.ts --outDir ${testDist} --port ${APP_PORT} --strictPort`,
       cwd: repoRoot,
+      env: { VELTRIM_BUILD_CONFIG: buildConfig },
       url: `http://127.0.0.1:${APP_PORT}/`,
-      reuseExistingServer: !process.env.CI,
-      timeout: 60_000,
+      reuseExistingServer: false,
+      timeout: 180_000,
     },
   ],
 });

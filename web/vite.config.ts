@@ -3,10 +3,16 @@ import { svelte } from '@sveltejs/vite-plugin-svelte';
 import { fileURLToPath } from 'node:url';
 
 const webRoot = fileURLToPath(new URL('.', import.meta.url));
+// The build settings come from config/build.json; VELTRIM_BUILD_CONFIG names another file of the
+// same shape instead (the browser tests build against their own service on a free port).
+const buildConfig = process.env.VELTRIM_BUILD_CONFIG;
 
 export default defineConfig({
   root: webRoot,
   plugins: [svelte()],
+  resolve: buildConfig
+    ? { alias: [{ find: /^(?:\.\.\/)+config\/build\.json$/, replacement: buildConfig }] }
+    : undefined,
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -3,9 +3,13 @@
 import { expect, type Page } from '@playwright/test';
 import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import build from '../../../config/build.json' with { type: 'json' };
 
-export const SERVICE = build.serviceOrigin.replace(/\/+$/, '');
+/** The development service this run started (web/playwright.config.ts picks its port). */
+export const SERVICE = (() => {
+  const origin = process.env.VELTRIM_E2E_SERVICE_ORIGIN;
+  if (!origin) throw new Error('run the browser tests through web/playwright.config.ts');
+  return origin;
+})();
 export const SCREENSHOT_DIR = fileURLToPath(new URL('../../../test-results/screenshots/', import.meta.url));
 
 /**
