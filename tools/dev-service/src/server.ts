@@ -12,6 +12,8 @@ export interface ServiceOptions {
   dataFile: string | null;
   /** Where SMS codes are shown; the console by default. */
   log?: (line: string) => void;
+  /** The clock in milliseconds since the epoch; the system clock by default. */
+  now?: () => number;
 }
 
 /** Switches that make the service slow or failing; set through POST /__test/faults. */
@@ -29,8 +31,16 @@ export interface Faults {
 
 const NO_FAULTS: Faults = { delayMs: 0, failNext: 0, failStatus: 500, rejectToken: false, dropNext: 0 };
 
-/** Largest request body accepted (an avatar picture as a data URL fits). */
-const MAX_BODY_BYTES = 2 * 1024 * 1024;
+/**
+ * Largest request body accepted. The largest settings record the app accepts takes about
+ * 68.5 MB as the client sends it: 10,000 extra-income records whose ids (128 characters) and
+ * notes (1000 characters) JSON may write at six bytes a character (a control character or a
+ * lone surrogate becomes an escape such as \u0001), 3660 rest dates and the other fields.
+ * An avatar picture as a data URL is far smaller.
+ */
+export const MAX_BODY_BYTES = 70 * 1024 * 1024;
+/** Deepest nesting of arrays and objects in a body; the app's deepest (a settings body) has four. */
+export const MAX_BODY_DEPTH = 16;
 const MAX_AVATAR_BYTES = 1024 * 1024;
 const PHONE_RULE = /^1[0-9]{10}$/;
 const CODE_RULE = /^[0-9]{6}$/;
@@ -70,26 +80,67 @@ function isDateKey(text: string): boolean {
   return date.getUTCFullYear() === y && date.getUTCMonth() === mo - 1 && date.getUTCDate() === d;
 }
 
+/**
+ * Reads the whole body. One over the limit is read to its end all the same (and dropped), so
+ * that the client, still sending, gets the refusal instead of a reset connection.
+ */
 function readBody(req: IncomingMessage): Promise<string> {
   return new Promise((resolve, reject) => {
     const chunks: Buffer[] = [];
     let size = 0;
     req.on('data', (chunk: Buffer) => {
       size += chunk.length;
-      if (size > MAX_BODY_BYTES) {
-        reject(new HttpError(413, 'TOO_LARGE', '请求内容过大'));
-        req.destroy();
-        return;
-      }
-      chunks.push(chunk);
+      if (size > MAX_BODY_BYTES) chunks.length = 0;
+      else chunks.push(chunk);
     });
-    req.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')));
+    req.on('end', () => {
+      if (size > MAX_BODY_BYTES) reject(new HttpError(413, 'TOO_LARGE', '请求内容过大'));
+      else resolve(Buffer.concat(chunks).toString('utf8'));
+    });
     req.on('error', reject);
   });
 }
 
+/** True when a JSON text nests arrays and objects more than `limit` levels deep. */
+export function nestsDeeperThan(text: string, limit: number): boolean {
+  let depth = 0;
+  let inString = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (inString) {
+      if (c === 0x5c) i++; // a backslash: the next character is escaped
+      else if (c === 0x22) inString = false;
+    } else if (c === 0x22) {
+      inString = true;
+    } else if (c === 0x7b || c === 0x5b) {
+      if (++depth > limit) return true;
+    } else if (c === 0x7d || c === 0x5d) {
+      depth--;
+    }
+  }
+  return false;
+}
+
+/** The media type of a Content-Type header is application/json (parameters such as charset allowed). */
+export function isJsonContentType(header: string | undefined): boolean {
+  return typeof header === 'string' && header.split(';')[0].trim().toLowerCase() === 'application/json';
+}
+
+/** The request's URL, or null when it cannot be read or a path segment's percent-encoding is broken. */
+function requestUrl(target: string | undefined): URL | null {
+  try {
+    const url = new URL(target ?? '/', 'http://127.0.0.1');
+    for (const segment of url.pathname.split('/')) decodeURIComponent(segment);
+    return url;
+  } catch {
+    return null;
+  }
+}
+
 function parseJsonBody(text: string): unknown {
   if (text.trim() === '') return undefined;
+  // Deeper records are no record of the app, and their copies would overflow the stack.
+  if (nestsDeeperThan(text, MAX_BODY_DEPTH)) throw badRequest('TOO_DEEP', '请求内容层级过深');
   try {
     return JSON.parse(text) as unknown;
   } catch {
@@ -119,6 +170,7 @@ export interface RunningService {
 export function createService(options: ServiceOptions): { server: Server; state: ServiceState } {
   const state = new ServiceState(options.dataFile);
   const log = options.log ?? ((line: string) => console.log(line));
+  const clock = options.now ?? Date.now;
   let faults: Faults = { ...NO_FAULTS };
   let publicOrigin = '';
 
@@ -157,7 +209,7 @@ export function createService(options: ServiceOptions): { server: Server; state:
 
   async function api(method: string, url: URL, req: IncomingMessage, rawBody: string): Promise<Json> {
     const path = url.pathname;
-    const now = Date.now();
+    const now = clock();
     const body = parseJsonBody(rawBody);
 
     if (method === 'POST' && path === '/api/sms/send') {
@@ -168,6 +220,14 @@ export function createService(options: ServiceOptions): { server: Server; state:
       if (purpose !== 'login' && purpose !== 'delete') throw badRequest('INVALID_PURPOSE', '验证码用途不正确');
       if (purpose === 'delete' && !state.accountByPhone(phone)) {
         throw new HttpError(404, 'ACCOUNT_NOT_FOUND', '该手机号尚未注册');
+      }
+      const refusal = state.smsRefusal(phone, purpose as Purpose, now);
+      if (refusal) {
+        const message =
+          refusal.reason === 'interval'
+            ? `验证码发送过于频繁，请 ${Math.ceil(refusal.waitMs / 1000)} 秒后再试`
+            : `验证码发送次数过多，请 ${Math.ceil(refusal.waitMs / 60_000)} 分钟后再试`;
+        throw new HttpError(429, 'SMS_TOO_FREQUENT', message);
       }
       const code = state.issueCode(phone, purpose as Purpose, now);
       log(`[sms] ${phone} ${purpose === 'login' ? '登录' : '注销'}验证码 ${code}（5 分钟内有效）`);
@@ -372,6 +432,10 @@ export function createService(options: ServiceOptions): { server: Server; state:
       const code = state.lastCode(phone, purpose);
       return code === null ? { status: 404, body: { code: 'NOT_FOUND', message: 'no code' } } : { status: 200, body: { code } };
     }
+    if (method === 'POST' && path === '/__test/forget-sms-sends') {
+      state.forgetSmsSends();
+      return { status: 200, body: { code: 'OK' } };
+    }
     if (method === 'POST' && path === '/__test/reset') {
       state.reset();
       faults = { ...NO_FAULTS };
@@ -420,7 +484,7 @@ export function createService(options: ServiceOptions): { server: Server; state:
 
   async function handle(req: IncomingMessage, res: ServerResponse): Promise<void> {
     const method = req.method ?? 'GET';
-    const url = new URL(req.url ?? '/', 'http://127.0.0.1');
+    const url = requestUrl(req.url);
     const origin = req.headers.origin;
 
     if (method === 'OPTIONS') {
@@ -433,7 +497,7 @@ export function createService(options: ServiceOptions): { server: Server; state:
       return;
     }
 
-    if (method === 'GET' && url.pathname.startsWith('/avatars/')) {
+    if (url && method === 'GET' && url.pathname.startsWith('/avatars/')) {
       const account = state.account(Number(url.pathname.slice('/avatars/'.length)));
       if (!account?.avatar) {
         res.writeHead(404);
@@ -452,6 +516,16 @@ export function createService(options: ServiceOptions): { server: Server; state:
     } catch (error) {
       const e = error instanceof HttpError ? error : new HttpError(400, 'BAD_REQUEST', '请求格式不正确');
       send(req, res, e.status, { code: e.code, message: e.message });
+      return;
+    }
+    if (!url) {
+      send(req, res, 400, { code: 'BAD_PATH', message: '请求路径不正确' });
+      return;
+    }
+    // Only JSON is read: a form or text body (which any web page may send without asking
+    // first) is refused before it can do anything.
+    if (rawBody !== '' && !isJsonContentType(req.headers['content-type'])) {
+      send(req, res, 415, { code: 'UNSUPPORTED_MEDIA_TYPE', message: '请求内容须为 JSON' });
       return;
     }
 

@@ -60,6 +60,17 @@ interface SavedState {
 export const SMS_CODE_LIFETIME_MS = 5 * 60_000;
 /** Wrong codes accepted before the code is spent, so that six digits cannot be guessed. */
 export const MAX_CODE_ATTEMPTS = 5;
+/** A sign-in code may be asked for once a minute per number, as the sign-in dialog counts down. */
+export const SMS_LOGIN_INTERVAL_MS = 60_000;
+/** Codes of any purpose sent to one number within an hour. */
+export const SMS_SENDS_PER_HOUR = 5;
+export const SMS_HOUR_MS = 60 * 60_000;
+
+/** Why a code cannot be sent now, and how long until one can. */
+export interface SmsRefusal {
+  reason: 'interval' | 'hourly';
+  waitMs: number;
+}
 
 export function tokenDigest(token: string): string {
   return createHash('sha256').update(token, 'utf8').digest('hex');
@@ -73,9 +84,16 @@ export class ServiceState {
   private sessions = new Map<string, number>();
   /** The last code sent, by purpose and phone; never saved. */
   private codes = new Map<string, SmsCode>();
+  /** Codes sent within the last hour, by phone (oldest first); never saved. */
+  private sends = new Map<string, { at: number; purpose: Purpose }[]>();
+  /** The records as the data file holds them now: what a failed save goes back to. */
+  private savedText = '';
 
   constructor(private readonly file: string | null) {
-    if (file) this.load(file);
+    if (file) {
+      this.load(file);
+      if (this.savedText === '') this.savedText = JSON.stringify(this.snapshot());
+    }
   }
 
   // --- persistence ---------------------------------------------------------------------------
@@ -87,33 +105,53 @@ export class ServiceState {
     } catch {
       return; // A new file: start empty.
     }
-    let saved: SavedState;
     try {
-      saved = JSON.parse(text) as SavedState;
-      if (!Array.isArray(saved.accounts) || typeof saved.sessions !== 'object') throw new Error('bad shape');
+      this.restore(text);
     } catch {
       throw new Error(`the data file ${file} is not a saved state of this service`);
     }
+    this.savedText = text;
+  }
+
+  private restore(text: string): void {
+    const saved = JSON.parse(text) as SavedState;
+    if (!Array.isArray(saved.accounts) || typeof saved.sessions !== 'object') throw new Error('bad shape');
     this.nextAccountId = saved.nextAccountId;
     this.nextWishId = saved.nextWishId;
     this.nextRevision = saved.nextRevision;
+    this.accounts.clear();
+    this.sessions.clear();
     for (const account of saved.accounts) this.accounts.set(account.id, account);
     for (const [digest, id] of Object.entries(saved.sessions)) this.sessions.set(digest, id);
   }
 
-  /** Writes the records to the data file, when there is one (whole file, replaced atomically). */
-  save(): void {
-    if (!this.file) return;
-    const saved: SavedState = {
+  private snapshot(): SavedState {
+    return {
       nextAccountId: this.nextAccountId,
       nextWishId: this.nextWishId,
       nextRevision: this.nextRevision,
       accounts: [...this.accounts.values()],
       sessions: Object.fromEntries(this.sessions),
     };
-    const temp = `${this.file}.tmp`;
-    writeFileSync(temp, JSON.stringify(saved), { mode: 0o600 });
-    renameSync(temp, this.file);
+  }
+
+  /**
+   * Writes the records to the data file, when there is one (whole file, replaced atomically).
+   * When the write fails, every change since the last save is undone before the error is
+   * thrown, so the records in memory never run ahead of the file.
+   */
+  save(): void {
+    if (!this.file) return;
+    try {
+      const text = JSON.stringify(this.snapshot());
+      const temp = `${this.file}.tmp`;
+      writeFileSync(temp, text, { mode: 0o600 });
+      renameSync(temp, this.file);
+      this.savedText = text;
+    } catch (error) {
+      this.restore(this.savedText);
+      throw error;
+    }
   }
 
   reset(): void {
@@ -123,6 +161,7 @@ export class ServiceState {
     this.accounts.clear();
     this.sessions.clear();
     this.codes.clear();
+    this.sends.clear();
     this.save();
   }
 
@@ -132,9 +171,37 @@ export class ServiceState {
 
   // --- SMS codes and sessions ----------------------------------------------------------------
 
+  /**
+   * Whether a code may be sent to the number now: a sign-in code once a minute, and at most
+   * SMS_SENDS_PER_HOUR codes of any purpose within an hour. None when it may.
+   */
+  smsRefusal(phone: string, purpose: Purpose, now: number): SmsRefusal | null {
+    const recent = (this.sends.get(phone) ?? []).filter((s) => now - s.at < SMS_HOUR_MS);
+    if (recent.length === 0) this.sends.delete(phone);
+    else this.sends.set(phone, recent);
+    if (purpose === 'login') {
+      const last = recent.filter((s) => s.purpose === 'login').at(-1);
+      if (last && now - last.at < SMS_LOGIN_INTERVAL_MS) {
+        return { reason: 'interval', waitMs: last.at + SMS_LOGIN_INTERVAL_MS - now };
+      }
+    }
+    if (recent.length >= SMS_SENDS_PER_HOUR) {
+      return { reason: 'hourly', waitMs: recent[recent.length - SMS_SENDS_PER_HOUR].at + SMS_HOUR_MS - now };
+    }
+    return null;
+  }
+
+  /** Forgets which codes were sent when, so that the send limits start afresh. */
+  forgetSmsSends(): void {
+    this.sends.clear();
+  }
+
   issueCode(phone: string, purpose: Purpose, now: number): string {
     const code = String(randomInt(0, 1_000_000)).padStart(6, '0');
     this.codes.set(`${purpose}:${phone}`, { code, expiresAt: now + SMS_CODE_LIFETIME_MS, used: false, failures: 0 });
+    const sent = this.sends.get(phone) ?? [];
+    sent.push({ at: now, purpose });
+    this.sends.set(phone, sent);
     return code;
   }
 

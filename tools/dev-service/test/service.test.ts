@@ -1,6 +1,8 @@
-// The development service on its own: CORS, sessions, deletion, the data file, the test switch.
+// The development service on its own: CORS, sessions, deletion, the data file, the test switch,
+// and requests no client of the app would send.
 import { afterEach, describe, expect, test } from 'vitest';
-import { mkdtempSync, readFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmdirSync } from 'node:fs';
+import { request } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { isAllowedOrigin, startService } from '../src/server';
@@ -8,9 +10,11 @@ import type { RunningService } from '../src/server';
 
 const running: RunningService[] = [];
 const codes: string[] = [];
+/** The services' clock: tests move it on instead of waiting. */
+let clock = Date.UTC(2026, 2, 2, 1, 0, 0);
 
 async function start(test = true, dataFile: string | null = null): Promise<string> {
-  const service = await startService(0, { test, dataFile, log: (line) => codes.push(line) });
+  const service = await startService(0, { test, dataFile, log: (line) => codes.push(line), now: () => clock });
   running.push(service);
   return `http://127.0.0.1:${service.port}`;
 }
@@ -28,7 +32,9 @@ async function call(base: string, method: string, path: string, body?: unknown, 
   return { status: res.status, headers: res.headers, body: (text ? JSON.parse(text) : {}) as Record<string, any> };
 }
 
+/** Signs the number in a minute after the last request, when a new code may be asked for. */
 async function signIn(base: string, phone: string): Promise<string> {
+  clock += 60_000;
   await call(base, 'POST', '/api/sms/send', { phone, purpose: 'login' });
   const code = (await call(base, 'GET', `/__test/last-code?phone=${phone}&purpose=login`)).body.code as string;
   return (await call(base, 'POST', '/api/login/sms', { phone, code })).body.data.token as string;
@@ -107,6 +113,7 @@ describe('accounts', () => {
     const base = await start();
     const phone = '13900000003';
     const token = await signIn(base, phone);
+    clock += 60_000;
     await call(base, 'POST', '/api/sms/send', { phone, purpose: 'login' });
     const loginCode = (await call(base, 'GET', `/__test/last-code?phone=${phone}&purpose=login`)).body.code;
     expect((await call(base, 'POST', '/api/account/delete', { code: loginCode, confirm: 'DELETE' }, token)).status).toBe(400);
@@ -151,6 +158,7 @@ describe('running', () => {
     const base = await start(false);
     expect((await call(base, 'GET', '/__test/health')).status).toBe(404);
     expect((await call(base, 'POST', '/__test/faults', { failNext: 1 })).status).toBe(404);
+    expect((await call(base, 'POST', '/__test/forget-sms-sends')).status).toBe(404);
   });
 
   test('the data file keeps the records across starts and holds no token', async () => {
@@ -177,5 +185,193 @@ describe('running', () => {
     await call(base, 'POST', '/__test/faults', { rejectToken: false, dropNext: 1 });
     await expect(call(base, 'GET', '/api/me', undefined, token)).rejects.toThrow();
     expect((await call(base, 'GET', '/api/me', undefined, token)).status).toBe(200);
+  });
+});
+
+/** One request with the body, headers and path exactly as given (no client normalises them). */
+function rawRequest(
+  base: string,
+  method: string,
+  path: string,
+  body: string | null,
+  headers: Record<string, string> = {},
+): Promise<{ status: number; body: Record<string, any> }> {
+  const { hostname, port } = new URL(base);
+  return new Promise((resolve, reject) => {
+    const req = request({ hostname, port, method, path, headers }, (res) => {
+      let text = '';
+      res.setEncoding('utf8');
+      res.on('data', (chunk: string) => (text += chunk));
+      res.on('end', () => resolve({ status: res.statusCode ?? 0, body: text ? JSON.parse(text) : {} }));
+    });
+    req.on('error', reject);
+    req.end(body ?? undefined);
+  });
+}
+
+const nested = (levels: number) => '{"a":'.repeat(levels) + '1' + '}'.repeat(levels);
+
+describe('hostile requests', () => {
+  const JSON_TYPE = { 'Content-Type': 'application/json' };
+  test.each([
+    ['a day with broken percent-encoding', 'PUT', '/api/work-log/%E0%A4%A', '{"minutes":1}', JSON_TYPE, 400, 'BAD_PATH', '请求路径不正确'],
+    ['a wish id with broken percent-encoding', 'PUT', '/api/wishes/%E0%A4%A', '{"done":true}', JSON_TYPE, 400, 'BAD_PATH', '请求路径不正确'],
+    ['a deletion with a stray percent sign', 'DELETE', '/api/wishes/%ZZ', null, {}, 400, 'BAD_PATH', '请求路径不正确'],
+    ['a read with broken percent-encoding', 'GET', '/api/me%E0', null, {}, 400, 'BAD_PATH', '请求路径不正确'],
+    ['a text body', 'POST', '/api/sms/send', '{"phone":"13900000020"}', { 'Content-Type': 'text/plain' }, 415, 'UNSUPPORTED_MEDIA_TYPE', '请求内容须为 JSON'],
+    ['a form body', 'PUT', '/api/settings', 'settings=1', { 'Content-Type': 'application/x-www-form-urlencoded' }, 415, 'UNSUPPORTED_MEDIA_TYPE', '请求内容须为 JSON'],
+    ['a body without a type', 'PUT', '/api/settings', '{"settings":{}}', {}, 415, 'UNSUPPORTED_MEDIA_TYPE', '请求内容须为 JSON'],
+    ['a JSON look-alike type', 'PUT', '/api/settings', '{"settings":{}}', { 'Content-Type': 'application/jsonp' }, 415, 'UNSUPPORTED_MEDIA_TYPE', '请求内容须为 JSON'],
+    ['settings nested 100,000 levels deep', 'PUT', '/api/settings', `{"settings":${nested(100_000)},"modifiedAt":1}`, JSON_TYPE, 400, 'TOO_DEEP', '请求内容层级过深'],
+    ['settings one level deeper than allowed', 'PUT', '/api/settings', `{"settings":${nested(16)},"modifiedAt":1}`, JSON_TYPE, 400, 'TOO_DEEP', '请求内容层级过深'],
+  ])('%s: %s %s', async (_name, method, path, body, headers, status, code, message) => {
+    const base = await start();
+    const token = await signIn(base, '13900000021');
+    const answer = await rawRequest(base, method, path, body, { ...headers, Authorization: `Bearer ${token}` });
+    expect([answer.status, answer.body]).toEqual([status, { code, message }]);
+    // Nothing was kept, and the service goes on answering.
+    expect((await call(base, 'GET', '/api/settings', undefined, token)).body).toEqual({ code: 'OK', message: '', data: null });
+  });
+
+  test.each([
+    ['application/json; charset=utf-8'],
+    ['Application/JSON'],
+    [' application/json ;charset=UTF-8'],
+  ])('a body of type %s is read', async (type) => {
+    const base = await start();
+    const token = await signIn(base, '13900000022');
+    const settings = { monthlySalary: 1, list: [[{ deep: nested(10) }]] };
+    const answer = await rawRequest(base, 'PUT', '/api/settings', JSON.stringify({ settings, modifiedAt: 5 }), {
+      'Content-Type': type,
+      Authorization: `Bearer ${token}`,
+    });
+    expect([answer.status, answer.body.applied, answer.body.data]).toEqual([200, true, settings]);
+  });
+
+  test('a text body from any web page sends no code', async () => {
+    const base = await start();
+    const phone = '13900000023';
+    const sent = await fetch(`${base}/api/sms/send`, {
+      method: 'POST',
+      headers: { Origin: 'https://evil.example' },
+      body: JSON.stringify({ phone, purpose: 'login' }),
+    });
+    expect(sent.status).toBe(415);
+    expect((await call(base, 'GET', `/__test/last-code?phone=${phone}&purpose=login`)).status).toBe(404);
+    expect(codes.some((line) => line.includes(phone))).toBe(false);
+  });
+
+  test('one account sending a record too deep to save leaves every other account saving', async () => {
+    const file = join(mkdtempSync(join(tmpdir(), 'veltrim-svc-')), 'data.json');
+    const base = await start(true, file);
+    const hostile = await signIn(base, '13900000024');
+    const other = await signIn(base, '13900000025');
+    const deep = await rawRequest(base, 'PUT', '/api/settings', `{"settings":${nested(100_000)},"modifiedAt":1}`, {
+      'Content-Type': 'application/json',
+      Authorization: `Bearer ${hostile}`,
+    });
+    expect(deep.status).toBe(400);
+    expect((await call(base, 'PUT', '/api/settings', { settings: { monthlySalary: 7 }, modifiedAt: 2 }, other)).status).toBe(200);
+    const late = await signIn(base, '13900000026');
+    expect((await call(base, 'GET', '/api/me', undefined, late)).status).toBe(200);
+    await running.pop()!.close();
+
+    const again = await start(true, file);
+    expect((await call(again, 'GET', '/api/settings', undefined, other)).body.data).toEqual({ monthlySalary: 7 });
+    expect((await call(again, 'GET', '/api/settings', undefined, hostile)).body.data).toBeNull();
+    expect((await call(again, 'GET', '/api/me', undefined, late)).status).toBe(200);
+  });
+});
+
+describe('saving', () => {
+  test('a change that cannot be saved is answered 500 and not kept', async () => {
+    const file = join(mkdtempSync(join(tmpdir(), 'veltrim-svc-')), 'data.json');
+    const base = await start(true, file);
+    const token = await signIn(base, '13900000030');
+    await call(base, 'PUT', '/api/settings', { settings: { monthlySalary: 1 }, modifiedAt: 1 }, token);
+
+    // The temporary file cannot be written while a folder stands in its place.
+    mkdirSync(`${file}.tmp`);
+    const writes = [
+      await call(base, 'PUT', '/api/settings', { settings: { monthlySalary: 2 }, modifiedAt: 2 }, token),
+      await call(base, 'PUT', '/api/work-log/2026-03-02', { minutes: 60, modifiedAt: 2 }, token),
+      await call(base, 'POST', '/api/wishes', { name: '书', price: 30, clientId: '1' }, token),
+      await call(base, 'PUT', '/api/profile', { nickname: '小岚' }, token),
+    ];
+    expect(writes.map((w) => [w.status, w.body.code])).toEqual(Array(4).fill([500, 'INTERNAL']));
+    clock += 60_000;
+    await call(base, 'POST', '/api/sms/send', { phone: '13900000031', purpose: 'login' });
+    const code = (await call(base, 'GET', '/__test/last-code?phone=13900000031&purpose=login')).body.code;
+    const login = await call(base, 'POST', '/api/login/sms', { phone: '13900000031', code });
+    expect(login.status).toBe(500);
+    expect(login.body.data).toBeUndefined();
+
+    // Memory holds what the file holds.
+    expect((await call(base, 'GET', '/api/settings', undefined, token)).body).toMatchObject({ data: { monthlySalary: 1 } });
+    expect((await call(base, 'GET', '/api/work-log?all=1', undefined, token)).body.data).toEqual({});
+    expect((await call(base, 'GET', '/api/wishes', undefined, token)).body.data).toEqual([]);
+    expect((await call(base, 'GET', '/api/me', undefined, token)).body.data.nickname).toBe('');
+
+    // Once the file can be written again, changes are kept as usual.
+    rmdirSync(`${file}.tmp`);
+    expect((await call(base, 'PUT', '/api/settings', { settings: { monthlySalary: 3 }, modifiedAt: 3 }, token)).status).toBe(200);
+    await running.pop()!.close();
+    const again = await start(true, file);
+    expect((await call(again, 'GET', '/api/settings', undefined, token)).body.data).toEqual({ monthlySalary: 3 });
+    const saved = JSON.parse(readFileSync(file, 'utf8')) as { accounts: { phone: string }[] };
+    expect(saved.accounts.map((a) => a.phone)).toEqual(['13900000030']);
+  });
+});
+
+describe('SMS limits', () => {
+  const sms = (base: string, phone: string, purpose = 'login') => call(base, 'POST', '/api/sms/send', { phone, purpose });
+  const lastCodeOf = async (base: string, phone: string) =>
+    (await call(base, 'GET', `/__test/last-code?phone=${phone}&purpose=login`)).body.code as string;
+
+  test('a sign-in code once a minute per number, five codes an hour', async () => {
+    const base = await start();
+    const phone = '13900000040';
+    const t0 = clock;
+    expect((await sms(base, phone)).status).toBe(200);
+    const first = await lastCodeOf(base, phone);
+
+    const soon = await sms(base, phone);
+    expect([soon.status, soon.body]).toEqual([429, { code: 'SMS_TOO_FREQUENT', message: '验证码发送过于频繁，请 60 秒后再试' }]);
+    expect(await lastCodeOf(base, phone)).toBe(first);
+    clock = t0 + 59_001;
+    expect((await sms(base, phone)).body.message).toBe('验证码发送过于频繁，请 1 秒后再试');
+    // Another number is not held up.
+    expect((await sms(base, '13900000041')).status).toBe(200);
+
+    for (const minute of [1, 2, 3, 4]) {
+      clock = t0 + minute * 60_000;
+      expect((await sms(base, phone)).status).toBe(200);
+    }
+    clock = t0 + 5 * 60_000;
+    const hourly = await sms(base, phone);
+    expect([hourly.status, hourly.body]).toEqual([429, { code: 'SMS_TOO_FREQUENT', message: '验证码发送次数过多，请 55 分钟后再试' }]);
+    clock = t0 + 60 * 60_000 - 1;
+    expect((await sms(base, phone)).status).toBe(429);
+    clock = t0 + 60 * 60_000;
+    expect((await sms(base, phone)).status).toBe(200);
+  });
+
+  test('deletion codes need no minute between them but count towards the hour', async () => {
+    const base = await start();
+    const phone = '13900000042';
+    await signIn(base, phone);
+    for (let i = 0; i < 4; i++) expect((await sms(base, phone, 'delete')).status).toBe(200);
+    const refused = await sms(base, phone, 'delete');
+    expect([refused.status, refused.body.code]).toEqual([429, 'SMS_TOO_FREQUENT']);
+    expect(refused.body.message).toMatch(/^验证码发送次数过多，请 [0-9]+ 分钟后再试$/);
+  });
+
+  test('the limit holds in test mode; a test route forgets the sends', async () => {
+    const base = await start();
+    const phone = '13900000043';
+    await sms(base, phone);
+    expect((await sms(base, phone)).status).toBe(429);
+    expect((await call(base, 'POST', '/__test/forget-sms-sends')).status).toBe(200);
+    expect((await sms(base, phone)).status).toBe(200);
   });
 });
