@@ -60,6 +60,12 @@ export async function faults(switches: Record<string, unknown>): Promise<void> {
   if (res.status !== 200) throw new Error('faults refused');
 }
 
+/** Lets a number that was just sent a code be sent another at once (the service limits sends). */
+export async function forgetSmsSends(): Promise<void> {
+  const res = await raw('POST', '/__test/forget-sms-sends');
+  if (res.status !== 200) throw new Error('forgetting SMS sends refused');
+}
+
 export async function clearFaults(): Promise<void> {
   await faults({ delayMs: 0, failNext: 0, failStatus: 500, rejectToken: false, dropNext: 0 });
 }

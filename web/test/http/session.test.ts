@@ -8,6 +8,7 @@ import {
   authState,
   authTip,
   checkAuth,
+  closeLogin,
   createOutbox,
   getToken,
   loginCode,
@@ -31,6 +32,7 @@ import {
   createAccount,
   dateKeys,
   faults,
+  forgetSmsSends,
   freshDevice,
   lastCode,
   raw,
@@ -72,6 +74,8 @@ describe('SMS sign-in', () => {
     localStore.set('work_log', guestLog);
     localStore.set('wishlist', guestWishes);
 
+    // This device asks for a code of its own, within a minute of the other device's.
+    await forgetSmsSends();
     openLogin();
     loginPhone.set(`  ${account.phone} `);
     await sendLoginCode();
@@ -115,6 +119,22 @@ describe('SMS sign-in', () => {
     expect(get(loginError)).toBe('验证码错误或已过期');
     expect(getToken()).toBe('');
     expect(get(showLoginModal)).toBe(true);
+  });
+
+  test('a second code for one number within a minute is refused with the message the dialog shows', async () => {
+    const phone = uniquePhone();
+    openLogin();
+    loginPhone.set(phone);
+    await sendLoginCode();
+    expect(get(loginStep)).toBe('code');
+    const code = await lastCode(phone);
+    // Closing and opening the dialog resets its countdown; the service still keeps the minute.
+    closeLogin();
+    openLogin();
+    await sendLoginCode();
+    expect(get(loginError)).toMatch(/^验证码发送过于频繁，请 [0-9]+ 秒后再试$/);
+    expect(get(loginStep)).toBe('phone');
+    expect(await lastCode(phone)).toBe(code);
   });
 });
 
