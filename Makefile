@@ -3,7 +3,20 @@ SHELL := /bin/bash
 .ONESHELL:
 .SHELLFLAGS := -eu -o pipefail -c
 
+# Node.js 20 or newer and npm come first: every target but clean needs them (and the port below
+# is read with node). tools/setup.sh says what to install when they are missing or too old.
+ifneq ($(filter-out clean,$(or $(MAKECMDGOALS),all)),)
+NODE_PROBLEM := $(shell bash tools/setup.sh --check-node 2>&1 >/dev/null)
+ifneq ($(NODE_PROBLEM),)
+$(error $(NODE_PROBLEM))
+endif
+endif
+
 BUILD_DIR   ?= build/desktop
+# Ports, one place each: the development service listens on the port of serviceOrigin in
+# config/build.json (the front end's build and the shell's content-security policy take the same
+# origin, so rebuild after changing it); `make dev` serves the front end on server.port of
+# web/vite.config.ts. The tests start their own service and preview on free ports.
 SERVICE_PORT = $(shell node -p "new URL(require('./config/build.json').serviceOrigin).port || 80")
 
 .PHONY: workers all setup web desktop run dev service test test-check test-unit test-http test-browser \

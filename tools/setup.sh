@@ -1,8 +1,42 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on a Debian 12 machine (as root), then the npm
-# packages from the lock file. Quiet and quick when everything is already present.
+# packages from the lock file. Quiet and quick when everything is already present; otherwise it
+# says what each stage installs and lets apt and npm show their own progress.
+#
+#   tools/setup.sh               checks Node.js and npm, then installs what is missing
+#   tools/setup.sh --check-node  only checks Node.js and npm (the Makefile runs this first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+NODE_MIN_MAJOR=20
+NODE_HINT="Install Node.js ${NODE_MIN_MAJOR} or newer together with npm (Debian 12's own nodejs package is too old: take the current LTS from https://nodejs.org/ or the NodeSource packages for Debian), then run make again"
+
+# Node.js and npm do not come from Debian 12, so they are checked, not installed.
+check_node() {
+  if ! command -v node >/dev/null 2>&1; then
+    echo "setup: Node.js is not installed. $NODE_HINT" >&2
+    return 1
+  fi
+  local version major
+  version=$(node --version 2>/dev/null || true)
+  major=${version#v}
+  major=${major%%.*}
+  if ! [[ $major =~ ^[0-9]+$ ]]; then
+    echo "setup: cannot tell which Node.js this is ('node --version' printed '$version'). $NODE_HINT" >&2
+    return 1
+  fi
+  if ((major < NODE_MIN_MAJOR)); then
+    echo "setup: Node.js $version is too old; version $NODE_MIN_MAJOR or newer is needed. $NODE_HINT" >&2
+    return 1
+  fi
+  if ! command -v npm >/dev/null 2>&1; then
+    echo "setup: npm is not installed (Node.js $version is). $NODE_HINT" >&2
+    return 1
+  fi
+}
+
+check_node
+if [ "${1:-}" = "--check-node" ]; then exit 0; fi
 
 DEBIAN_PACKAGES=(
   # build of the shell
@@ -22,17 +56,20 @@ for p in "${DEBIAN_PACKAGES[@]}"; do
   fi
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing ${missing[*]}"
+  echo "setup: Debian packages: installing ${#missing[@]} of ${#DEBIAN_PACKAGES[@]}: ${missing[*]}"
+  echo "setup: Debian packages: apt-get downloads and unpacks them with what they need (several minutes on a fresh machine); its progress follows"
   if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+  echo "setup: Debian packages: done"
 fi
 
 # npm packages: reinstall only when the lock file changed since the last install.
 stamp=node_modules/.veltrim-lock-stamp
 if [ ! -f "$stamp" ] || ! cmp -s package-lock.json "$stamp"; then
-  echo "setup: npm ci"
-  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+  echo "setup: npm packages: installing the versions in package-lock.json (npm ci)"
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
   cp package-lock.json "$stamp"
+  echo "setup: npm packages: done"
 fi
