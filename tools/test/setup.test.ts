@@ -1,7 +1,7 @@
 // tools/setup.sh and the Makefile on a machine without a usable Node.js, and the stages that
 // setup reports, run on a PATH of stand-in programs that hides the real ones.
 import { afterEach, describe, expect, test } from 'vitest';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -44,10 +44,21 @@ function sandbox(): string {
   return root;
 }
 
-function run(command: string, args: string[], cwd: string, bin: string) {
-  const result = spawnSync(command, args, { cwd, encoding: 'utf8', env: { PATH: bin, HOME: cwd } });
-  return { status: result.status, stdout: result.stdout, stderr: result.stderr };
+/** Runs a program with only `bin` on PATH (without blocking the test runner meanwhile). */
+function run(command: string, args: string[], cwd: string, bin: string): Promise<{ status: number | null; stdout: string; stderr: string }> {
+  return new Promise((resolve, reject) => {
+    const child = spawn(command, args, { cwd, env: { PATH: bin, HOME: cwd } });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (chunk: Buffer) => (stdout += chunk.toString()));
+    child.stderr.on('data', (chunk: Buffer) => (stderr += chunk.toString()));
+    child.once('error', reject);
+    child.once('close', (status) => resolve({ status, stdout, stderr }));
+  });
 }
+
+// Each case runs a few dozen small processes, slow on a busy machine.
+const SLOW = 90_000;
 
 const node = (version: string) => ({ node: `echo ${version}` });
 const NPM = { npm: 'echo "npm $*"; echo "added 1 package in 1s"' };
@@ -60,42 +71,42 @@ describe('without a usable Node.js', () => {
     ['Node.js 8', { ...node('v8.17.0'), ...NPM }, /^setup: Node\.js v8\.17\.0 is too old; /],
     ['a node that prints no version', { ...node(''), ...NPM }, /^setup: cannot tell which Node\.js this is /],
     ['Node.js 20 without npm', node('v20.0.0'), /^setup: npm is not installed \(Node\.js v20\.0\.0 is\)\. /],
-  ])('%s: setup stops at once and says what to install', (_name, scripts, message) => {
+  ])('%s: setup stops at once and says what to install', async (_name, scripts, message) => {
     const root = sandbox();
     // dpkg-query and apt-get are there to show that nothing gets that far.
     const bin = binFolder(['dirname'], { ...scripts, 'dpkg-query': 'echo dpkg-query >> calls', 'apt-get': 'echo apt-get >> calls' });
-    const result = run(BASH, ['tools/setup.sh'], root, bin);
+    const result = await run(BASH, ['tools/setup.sh'], root, bin);
     expect(result.status).toBe(1);
     expect(result.stderr).toMatch(message);
     expect(result.stderr).toMatch(HINT);
     expect(result.stdout).toBe('');
     expect(existsSync(join(root, 'calls'))).toBe(false);
-  });
+  }, SLOW);
 
   test.each([
     ['no Node.js', {}, 'setup: Node.js is not installed.'],
     ['Node.js 18', { ...node('v18.19.0'), ...NPM }, 'setup: Node.js v18.19.0 is too old'],
-  ])('%s: make stops before any target with the same message', (_name, scripts, message) => {
+  ])('%s: make stops before any target with the same message', async (_name, scripts, message) => {
     const bin = binFolder(['bash', 'make', 'dirname'], scripts);
     for (const goal of [[], ['service'], ['test-unit']]) {
-      const result = run('make', ['-n', ...goal], repoRoot, bin);
+      const result = await run('make', ['-n', ...goal], repoRoot, bin);
       expect(result.status).toBe(2);
       expect(result.stderr).toContain(message);
       expect(result.stdout).toBe('');
     }
     // Cleaning needs no Node.js.
-    expect(run('make', ['-n', 'clean'], repoRoot, bin).status).toBe(0);
-  });
+    expect((await run('make', ['-n', 'clean'], repoRoot, bin)).status).toBe(0);
+  }, SLOW);
 
-  test('Node.js 20 with npm passes the check', () => {
+  test('Node.js 20 with npm passes the check', async () => {
     const bin = binFolder(['dirname'], { ...node('v20.11.1'), ...NPM });
-    const result = run(BASH, ['tools/setup.sh', '--check-node'], sandbox(), bin);
+    const result = await run(BASH, ['tools/setup.sh', '--check-node'], sandbox(), bin);
     expect([result.status, result.stdout, result.stderr]).toEqual([0, '', '']);
-  });
+  }, SLOW);
 });
 
 describe('on a fresh machine', () => {
-  test('each stage says what it installs, and apt and npm show their progress', () => {
+  test('each stage says what it installs, and apt and npm show their progress', async () => {
     const root = sandbox();
     const bin = binFolder(['dirname', 'grep', 'cmp', 'cp'], {
       ...node('v22.3.0'),
@@ -105,7 +116,7 @@ describe('on a fresh machine', () => {
       'dpkg-query': 'case "$*" in *librsvg2-bin*|*webp*) exit 1;; *) echo "install ok installed";; esac',
       'apt-get': 'echo "apt-get $*"; [ "$1" = update ] || { echo "Get:1 http://deb.debian.org/debian bookworm/main amd64 webp"; echo "Setting up webp"; }',
     });
-    const result = run(BASH, ['tools/setup.sh'], root, bin);
+    const result = await run(BASH, ['tools/setup.sh'], root, bin);
     expect(result.stderr).toBe('');
     expect(result.status).toBe(0);
     const lines = result.stdout.trim().split('\n');
@@ -127,11 +138,11 @@ describe('on a fresh machine', () => {
     expect(readFileSync(join(root, 'node_modules/.veltrim-lock-stamp'), 'utf8')).toBe('{"lockfileVersion":3}\n');
 
     // Run again, everything is present: nothing to say.
-    const quiet = run(BASH, ['tools/setup.sh'], root, binFolder(['dirname', 'grep', 'cmp', 'cp'], {
+    const quiet = await run(BASH, ['tools/setup.sh'], root, binFolder(['dirname', 'grep', 'cmp', 'cp'], {
       ...node('v22.3.0'),
       ...NPM,
       'dpkg-query': 'echo "install ok installed"',
     }));
     expect([quiet.status, quiet.stdout, quiet.stderr]).toEqual([0, '', '']);
-  });
+  }, SLOW);
 });
