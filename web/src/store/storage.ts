@@ -83,7 +83,15 @@ function composeEntry(
   return entry;
 }
 
-export function createStorageService(store: KeyValueStore): StorageService {
+export interface StorageServiceOptions {
+  /**
+   * Called when storage refuses the recovery copy of damaged settings. The repaired settings are
+   * given all the same: a copy that cannot be kept must not stop the settings from being read.
+   */
+  onRefusedRecoveryCopy?: (error: unknown) => void;
+}
+
+export function createStorageService(store: KeyValueStore, options: StorageServiceOptions = {}): StorageService {
   function getParams(): SalaryParams {
     const stored = store.get(STORAGE_KEYS.SALARY_PARAMS);
     if (typeof stored !== 'object' || stored === null) return copyDefaultParams();
@@ -95,7 +103,11 @@ export function createStorageService(store: KeyValueStore): StorageService {
       Object.defineProperty(overlaid, name, { value, enumerable: true, writable: true, configurable: true });
     }
     if (JSON.stringify(repaired) !== JSON.stringify(overlaid) && !store.get(PARAMS_RECOVERY_BACKUP_KEY)) {
-      store.set(PARAMS_RECOVERY_BACKUP_KEY, stored);
+      try {
+        store.set(PARAMS_RECOVERY_BACKUP_KEY, stored);
+      } catch (error) {
+        options.onRefusedRecoveryCopy?.(error);
+      }
     }
     return repaired;
   }

@@ -2,15 +2,51 @@
 
 import { writable } from 'svelte/store';
 import { formatDateKey, type SalaryParams, type WorkLog, type WorkLogEntry } from '../engine';
-import { queueSettings, queueWorkLogDay } from '../sync';
+import { DATA_OWNER_KEY, queueSettings, queueWorkLogDay } from '../sync';
 import { localStore } from './local-store';
 import { STORAGE_KEYS, createStorageService, type FishingState } from './storage';
 
+/** What the user is told when this device refuses to store a change. */
+export const REFUSED_WRITE_MESSAGE = '本机存储失败，修改未能保存';
+
+function showAlert(message: string): void {
+  if (typeof window !== 'undefined' && typeof window.alert === 'function') window.alert(message);
+}
+
+/** Tells the user that a change could not be stored on this device. */
+export function alertRefusedWrite(): void {
+  showAlert(REFUSED_WRITE_MESSAGE);
+}
+
+/**
+ * Runs a write of local storage for a change the user made; when storage refuses it the user is
+ * told and false is returned, so the caller shows nothing as saved and queues nothing.
+ */
+export function storeLocally(write: () => void): boolean {
+  try {
+    write();
+    return true;
+  } catch {
+    alertRefusedWrite();
+    return false;
+  }
+}
+
+// The recovery copy is written whenever damaged settings are read; a storage that keeps refusing
+// it is reported once per page, not at every read.
+let recoveryCopyRefused = false;
+
 /** The one storage service over local storage. */
-export const storageService = createStorageService(localStore);
+export const storageService = createStorageService(localStore, {
+  onRefusedRecoveryCopy: () => {
+    if (recoveryCopyRefused) return;
+    recoveryCopyRefused = true;
+    alertRefusedWrite();
+  },
+});
 
 /** Dark theme; follows only what was chosen on this device. */
-export const isDark = writable(localStore.get(STORAGE_KEYS.THEME_MODE) === 'dark');
+export const isDark = writable(readIsDark());
 
 isDark.subscribe((dark) => {
   try {
@@ -24,6 +60,8 @@ isDark.subscribe((dark) => {
 export const params = writable<SalaryParams>(storageService.getParams());
 export const fishing = writable<FishingState>(storageService.getFishingState());
 export const workLog = writable<WorkLog>(storageService.getWorkLog());
+/** Raised whenever another window changes the stored wish list; the wish list re-reads it. */
+export const wishlistVersion = writable(0);
 
 /** Hands a change to the sync layer without waiting for it; its outcome does not matter here. */
 function handOff(send: () => Promise<unknown>): void {
@@ -37,10 +75,6 @@ function handOff(send: () => Promise<unknown>): void {
 function failureMessage(error: unknown): string {
   const message = typeof error === 'object' && error !== null ? (error as { message?: unknown }).message : undefined;
   return typeof message === 'string' && message !== '' ? message : '参数无效';
-}
-
-function showAlert(message: string): void {
-  if (typeof window !== 'undefined' && typeof window.alert === 'function') window.alert(message);
 }
 
 /** Switches slacking mode on (restarting its time) or off. Never sent to the service. */
@@ -96,4 +130,36 @@ export function resumeAutomaticTiming(): void {
   const entry = storageService.resumeAutomaticWork(now);
   workLog.set(storageService.getWorkLog());
   handOff(() => queueWorkLogDay(formatDateKey(now), entry.minutes, entry.billing));
+}
+
+function readIsDark(): boolean {
+  return localStore.get(STORAGE_KEYS.THEME_MODE) === 'dark';
+}
+
+function isLocalStorageEvent(event: StorageEvent): boolean {
+  try {
+    return event.storageArea === null || event.storageArea === localStorage;
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Another window over the same storage wrote a key: publish the stored value, so that this
+ * window shows it and its next change starts from it instead of from a stale copy. A change of
+ * the data owner (or a cleared storage) replaces every account key at once.
+ */
+export function followStoredChange(key: string | null): void {
+  const everything = key === null || key === DATA_OWNER_KEY;
+  if (everything || key === STORAGE_KEYS.SALARY_PARAMS) reloadParams();
+  if (everything || key === STORAGE_KEYS.WORK_LOG) reloadWorkLog();
+  if (everything || key === STORAGE_KEYS.FISHING_STATE) fishing.set(storageService.getFishingState());
+  if (everything || key === STORAGE_KEYS.WISHLIST) wishlistVersion.update((n) => n + 1);
+  if (everything || key === STORAGE_KEYS.THEME_MODE) isDark.set(readIsDark());
+}
+
+if (typeof window !== 'undefined') {
+  window.addEventListener('storage', (event) => {
+    if (isLocalStorageEvent(event)) followStoredChange(event.key);
+  });
 }

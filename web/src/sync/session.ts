@@ -1,10 +1,10 @@
 // The session check, SMS sign-in and the local sign-out, with the stores the sign-in bar and
 // the sign-in dialog show.
 import { get, writable } from 'svelte/store';
-import { localStore, reloadParams, reloadWorkLog } from '../store';
+import { alertRefusedWrite, localStore, reloadParams, reloadWorkLog } from '../store';
 import { switchDataOwner } from './owner';
 import { authApi } from './api';
-import { clearToken, getToken, hasToken, setToken } from './token';
+import { TOKEN_STORAGE_KEY, clearToken, getToken, hasToken, setToken } from './token';
 import { clearSyncStatus, pullAfterSessionCheck } from './engine';
 
 export type AuthState = 'checking' | 'signed-out' | 'signed-in';
@@ -62,6 +62,12 @@ async function runAuthCheck(): Promise<void> {
   authState.set('signed-in');
   const result = await authApi.me();
   if (result.error && result.error.code !== 'UNAUTHORIZED') {
+    // Another request's 401 may have removed the token while this one ran: the session has
+    // ended, whichever answer came first.
+    if (!hasToken()) {
+      showSignedOut();
+      return;
+    }
     authTip.set(TIP_OFFLINE);
     return;
   }
@@ -181,11 +187,37 @@ export async function submitLogin(): Promise<void> {
     loginError.set(ERROR_NO_TOKEN);
     return;
   }
-  setToken(token);
+  if (!setToken(token)) {
+    // Without the stored token the session would end at once; the dialog stays open.
+    alertRefusedWrite();
+    return;
+  }
   loginCountdown.set(0);
   stopLoginCountdown();
   showLoginModal.set(false);
   await checkAuth();
+}
+
+/**
+ * Another window signed in or out: a removed token is shown signed out at once (that window
+ * has already put the records away), a new one is checked like a sign-in here.
+ */
+export function followStoredToken(): void {
+  if (!hasToken()) {
+    clearSyncStatus();
+    showSignedOut();
+    return;
+  }
+  const running = authCheckInFlight;
+  // A check under way still carries the old token; the new one gets a check of its own.
+  if (running) void running.then(() => checkAuth());
+  else void checkAuth();
+}
+
+if (typeof window !== 'undefined') {
+  window.addEventListener('storage', (event) => {
+    if (event.key === TOKEN_STORAGE_KEY || event.key === null) followStoredToken();
+  });
 }
 
 /** Signs out on this device only: the account's records go to its archive, nothing is asked of the service. */

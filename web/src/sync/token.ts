@@ -11,12 +11,13 @@ export function getToken(): string {
   }
 }
 
-/** Stores the token text; a refused write is ignored. */
-export function setToken(token: string): void {
+/** Stores the token text; never throws, and tells whether storage took it. */
+export function setToken(token: string): boolean {
   try {
     localStorage.setItem(TOKEN_STORAGE_KEY, token);
+    return true;
   } catch {
-    // Without storage the session simply does not survive.
+    return false;
   }
 }
 

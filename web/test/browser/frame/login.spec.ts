@@ -96,6 +96,11 @@ test.describe('sign-in dialog', () => {
       await expect.poll(() => focusedText(page)).toBe('返回登录');
       const z = await page.locator('.legal-mask').evaluate((el) => getComputedStyle(el).zIndex);
       expect(z).toBe('4000');
+      // Its backdrop carries the two classes and no role, unlike the sign-in dialog's.
+      const mask = page.locator('.modal-mask.legal-mask');
+      await expect(mask).toHaveCount(1);
+      expect(await mask.getAttribute('role')).toBeNull();
+      await expect(page.locator('.modal-mask:not(.legal-mask)')).toHaveAttribute('role', 'presentation');
 
       // Tab stays on the one button; a click on the legal backdrop does nothing.
       await page.keyboard.press('Tab');

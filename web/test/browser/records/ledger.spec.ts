@@ -181,3 +181,26 @@ test.describe('date picker', () => {
     await expect(page.locator('.record-date')).toHaveText(['2025-12-08']);
   });
 });
+
+test('a long note wraps beside the amount, which stays on one line', async ({ page }) => {
+  const note = '季度提成'.repeat(60);
+  await seedStorage(page, {
+    salary_params: { extraIncome: [{ id: '1', amount: 88888.88, note, date: '2025-03-08' }] },
+  });
+  await openLedger(page);
+  const amount = page.locator('.record-amount');
+  await expect(amount).toHaveText('+¥88,888.88');
+  // One line: every fragment of the amount's text starts at the same height.
+  const lineTops = await amount.evaluate((el) => {
+    const range = document.createRange();
+    range.selectNodeContents(el);
+    return [...new Set([...range.getClientRects()].map((rect) => Math.round(rect.top)))];
+  });
+  expect(lineTops).toHaveLength(1);
+  const box = (await amount.boundingBox())!;
+  // The card stays within the screen and the amount beside the note, not below it.
+  const card = (await page.locator('.record').boundingBox())!;
+  const noteBox = (await page.locator('.record-note').boundingBox())!;
+  expect(box.x + box.width).toBeLessThanOrEqual(card.x + card.width);
+  expect(box.x).toBeGreaterThanOrEqual(noteBox.x + noteBox.width);
+});

@@ -88,6 +88,20 @@ describe('getParams', () => {
     expect(store.get('salary_params_recovery_backup')).toEqual(copied ? stored : null);
   });
 
+  it('gives the repaired settings when storage refuses the recovery copy, and tells who asked', () => {
+    const damaged = { ...PAID, payDay: 'abc' };
+    const refused = vi.fn();
+    store = createMemoryStore({ salary_params: damaged });
+    store.failKey = 'salary_params_recovery_backup';
+    service = createStorageService(store, { onRefusedRecoveryCopy: refused });
+    expect(service.getParams()).toEqual({ ...PAID, payDay: 15 });
+    expect(refused).toHaveBeenCalledTimes(1);
+    expect(refused.mock.calls[0][0]).toBeInstanceOf(DOMException);
+    expect(store.get('salary_params_recovery_backup')).toBeNull();
+    // Without anyone to tell, the read still succeeds.
+    expect(createStorageService(store).getParams()).toEqual({ ...PAID, payDay: 15 });
+  });
+
   it.each([['false', false], ['0', 0], ['the empty text', '']])('replaces a recovery copy holding %s', (_name, empty) => {
     const damaged = { ...PAID, payDay: 0 };
     setup({ salary_params: damaged, salary_params_recovery_backup: empty });

@@ -9,7 +9,7 @@ const sync = vi.hoisted(() => ({
     Promise.resolve({ ok: true, data: null }),
   ),
 }));
-vi.mock('../../../src/sync', () => sync);
+vi.mock('../../../src/sync', () => ({ ...sync, DATA_OWNER_KEY: 'data_owner_uid' }));
 
 type StoreModule = typeof import('../../../src/store');
 
@@ -274,5 +274,75 @@ describe('slacking and reloads', () => {
     expect(get(s.params)).toEqual(params({ monthlySalary: 7000 }));
     expect(get(s.workLog)).toEqual({ '2025-03-08': { minutes: 3, updatedAt: 2 } });
     expect(get(s.fishing)).toEqual({ isFishing: false, startAt: 0 });
+  });
+});
+
+describe('writes storage refuses', () => {
+  const REFUSED = '本机存储失败，修改未能保存';
+
+  it('starts with the repaired settings when the recovery copy is refused, and says so once', async () => {
+    seed({ salary_params: { monthlySalary: 9000, payDay: 'abc' } });
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('full', 'QuotaExceededError');
+    });
+    const s = await start();
+    expect(get(s.params)).toEqual(params({ monthlySalary: 9000 }));
+    s.reloadParams();
+    s.storageService.getParams();
+    expect(alertSpy.mock.calls).toEqual([[REFUSED]]);
+    expect(stored('salary_params_recovery_backup')).toBeNull();
+  });
+
+  it('a refused change of the user is told and reported as not stored', async () => {
+    const s = await start();
+    const write = vi.fn(() => {
+      throw new DOMException('full', 'QuotaExceededError');
+    });
+    expect(s.storeLocally(write)).toBe(false);
+    expect(alertSpy.mock.calls).toEqual([[REFUSED]]);
+    expect(s.storeLocally(() => undefined)).toBe(true);
+    expect(alertSpy).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('another window', () => {
+  function otherWindowWrites(key: string, value: unknown, area: Storage = localStorage) {
+    if (value === null) localStorage.removeItem(key);
+    else localStorage.setItem(key, JSON.stringify(value));
+    window.dispatchEvent(new StorageEvent('storage', { key, storageArea: area }));
+  }
+
+  it.each<[string, unknown, (s: StoreModule) => unknown, unknown]>([
+    ['salary_params', params({ monthlySalary: 11111 }), (s) => get(s.params).monthlySalary, 11111],
+    ['work_log', { '2025-03-09': { minutes: 7 } }, (s) => get(s.workLog), { '2025-03-09': { minutes: 7 } }],
+    ['fishing_state', { isFishing: true, startAt: 3 }, (s) => get(s.fishing), { isFishing: true, startAt: 3 }],
+    ['theme_mode', 'dark', (s) => [get(s.isDark), document.documentElement.classList.contains('dark')], [true, true]],
+    ['wishlist', [{ id: '1', name: '耳机', price: 1, done: false }], (s) => get(s.wishlistVersion), 1],
+  ])('publishes what it stored under %s', async (key, value, read, expected) => {
+    const s = await start();
+    otherWindowWrites(key, value);
+    expect(read(s)).toEqual(expected);
+  });
+
+  it('a new data owner or a cleared storage reloads every store', async () => {
+    seed({ salary_params: params({ monthlySalary: 8000 }), fishing_state: { isFishing: true, startAt: 3 } });
+    const s = await start();
+    localStorage.removeItem('salary_params');
+    localStorage.removeItem('fishing_state');
+    otherWindowWrites('data_owner_uid', '42');
+    expect(get(s.params)).toEqual(params());
+    expect(get(s.fishing)).toEqual({ isFishing: false, startAt: 0 });
+    expect(get(s.wishlistVersion)).toBe(1);
+    seed({ work_log: { '2025-03-09': { minutes: 1 } } });
+    window.dispatchEvent(new StorageEvent('storage', { key: null, storageArea: localStorage }));
+    expect(get(s.workLog)).toEqual({ '2025-03-09': { minutes: 1 } });
+  });
+
+  it('ignores session storage and keys it does not follow', async () => {
+    const s = await start();
+    otherWindowWrites('salary_params', params({ monthlySalary: 5 }), sessionStorage);
+    otherWindowWrites('sync_status:42', 'x');
+    expect(get(s.params)).toEqual(params());
+    expect(get(s.wishlistVersion)).toBe(0);
   });
 });
