@@ -417,7 +417,7 @@ async function main(): Promise<void> {
       console.log(`idle CPU, home screen during work, whole browser process tree, ${IDLE_S} s, ${IDLE_RUNS} runs alternated:`);
       const figures = new Map<string, number[]>();
       for (let run = 0; run < IDLE_RUNS; run++) {
-        for (const [engineKey, make] of run % 2 === 0 ? makers : [...makers].reverse()) {
+        for (const [, make] of run % 2 === 0 ? makers : [...makers].reverse()) {
           for (const [label, origin] of run % 2 === 0 ? builds : [...builds].reverse()) {
             const engine = await make();
             try {
@@ -427,7 +427,6 @@ async function main(): Promise<void> {
             } finally {
               await engine.close();
             }
-            void engineKey;
           }
         }
       }
