@@ -208,7 +208,14 @@ test('the dialog cannot be closed while the code request runs', async ({ page })
   await openLoginDialog(page);
   const dialog = loginDialog(page);
   await dialog.locator('#login-phone').fill(uniquePhone());
-  await serviceFaults({ delayMs: 1500 });
+  // The code request is held until every attempt to close has been made, however slow the
+  // machine is.
+  let release!: () => void;
+  const held = new Promise<void>((resolve) => (release = resolve));
+  await page.route('**/api/sms/send', async (route) => {
+    await held;
+    await route.continue();
+  });
   try {
     await dialog.locator('.login-send-full').click();
     await expect(dialog.locator('.login-send-full')).toHaveClass(/\bdisabled\b/);
@@ -216,10 +223,10 @@ test('the dialog cannot be closed while the code request runs', async ({ page })
     await clickMask(page, '.modal-mask');
     await dialog.getByRole('button', { name: '取消' }).click();
     await expect(dialog).toBeVisible();
-    await expect(dialog.locator('#login-code')).toBeVisible({ timeout: 5000 });
   } finally {
-    await serviceFaults({ delayMs: 0 });
+    release();
   }
+  await expect(dialog.locator('#login-code')).toBeVisible();
   await page.keyboard.press('Escape');
   await expect(dialog).toHaveCount(0);
 });
