@@ -1,7 +1,7 @@
 // An account's outbox: the changes waiting for the service, one entry per key, oldest change first.
 
 import type { KeyValueStore } from '../store';
-import { syncOutboxKey } from './owner';
+import { syncOutboxKey, unreadableOutboxKey } from './owner';
 
 /** One change waiting for the service. */
 export interface OutboxEntry {
@@ -46,13 +46,41 @@ function isPayloadObject(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
+/**
+ * True for an item a send can be made of: an object with a non-empty text key. Anything else
+ * (null, a text, a number, a list, an object without a key) names no change and can never be sent.
+ */
+export function isReadableEntry(item: unknown): item is OutboxEntry {
+  return isPayloadObject(item) && typeof item.key === 'string' && item.key !== '';
+}
+
 /** The outbox of `owner` (empty for the signed-out user) over `store`; it holds nothing but the key. */
 export function createOutbox(store: KeyValueStore, owner: string): Outbox {
   const storageKey = syncOutboxKey(owner);
 
   function entries(): OutboxEntry[] {
     const stored = store.get(storageKey);
-    return Array.isArray(stored) ? (stored as OutboxEntry[]) : [];
+    if (!Array.isArray(stored)) return [];
+    const readable = stored.filter(isReadableEntry);
+    if (readable.length < stored.length) setAside(stored.filter((item) => !isReadableEntry(item)), readable);
+    return readable;
+  }
+
+  /**
+   * Moves items that can never be sent out of the list, so they cannot hold back the entries
+   * behind them: they are appended to the owner's unreadable-items key, then the list is stored
+   * without them. When storage refuses either write the list stays as it was; the readable
+   * entries are still what the caller gets.
+   */
+  function setAside(unreadable: unknown[], readable: OutboxEntry[]): void {
+    const asideKey = unreadableOutboxKey(owner);
+    const earlier = store.get(asideKey);
+    try {
+      store.set(asideKey, [...(Array.isArray(earlier) ? earlier : []), ...unreadable]);
+      store.set(storageKey, readable);
+    } catch {
+      // Left for a later read.
+    }
   }
 
   function put(key: string, payload: unknown): OutboxEntry {
