@@ -27,6 +27,9 @@ export const PARAMS_RECOVERY_BACKUP_KEY = 'salary_params_recovery_backup';
 /** Typed day records that the user returned to automatic timing, by date key. */
 export const MANUAL_WORK_HISTORY_KEY = 'manual_work_history';
 
+/** The latest instant a date can hold, in milliseconds since the epoch. */
+const MAX_TIME_MS = 8.64e15;
+
 /** The slacking state. */
 export interface FishingState {
   isFishing: boolean;
@@ -125,8 +128,8 @@ export function createStorageService(store: KeyValueStore): StorageService {
       isJsonObject(stored) &&
       stored.isFishing === true &&
       typeof stored.startAt === 'number' &&
-      Number.isFinite(stored.startAt) &&
-      stored.startAt > 0
+      stored.startAt > 0 &&
+      stored.startAt <= MAX_TIME_MS
     ) {
       return stored as unknown as FishingState;
     }

@@ -1,7 +1,7 @@
 // An account's outbox: the changes waiting for the service, one entry per key, oldest change first.
 
 import type { KeyValueStore } from '../store';
-import { syncOutboxKey, unreadableOutboxKey } from './owner';
+import { syncOutboxKey } from './owner';
 
 /** One change waiting for the service. */
 export interface OutboxEntry {
@@ -62,21 +62,17 @@ export function createOutbox(store: KeyValueStore, owner: string): Outbox {
     const stored = store.get(storageKey);
     if (!Array.isArray(stored)) return [];
     const readable = stored.filter(isReadableEntry);
-    if (readable.length < stored.length) setAside(stored.filter((item) => !isReadableEntry(item)), readable);
+    if (readable.length < stored.length) dropUnreadable(readable);
     return readable;
   }
 
   /**
-   * Moves items that can never be sent out of the list, so they cannot hold back the entries
-   * behind them: they are appended to the owner's unreadable-items key, then the list is stored
-   * without them. When storage refuses either write the list stays as it was; the readable
-   * entries are still what the caller gets.
+   * Stores the list without the items that can never be sent, so they cannot hold back the
+   * entries behind them. When storage refuses the write the list stays as it was; the readable
+   * entries are still what the caller gets, and a later read tries again.
    */
-  function setAside(unreadable: unknown[], readable: OutboxEntry[]): void {
-    const asideKey = unreadableOutboxKey(owner);
-    const earlier = store.get(asideKey);
+  function dropUnreadable(readable: OutboxEntry[]): void {
     try {
-      store.set(asideKey, [...(Array.isArray(earlier) ? earlier : []), ...unreadable]);
       store.set(storageKey, readable);
     } catch {
       // Left for a later read.

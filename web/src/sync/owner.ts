@@ -31,8 +31,6 @@ export const SETTINGS_CONFLICT_BACKUP_PREFIX = 'settings_conflict_backup:';
 export const WISH_IDS_PREFIX = 'wish_ids:';
 export const WORK_CONFLICTS_PREFIX = 'work_conflicts:';
 export const WORK_CONFLICT_BACKUP_PREFIX = 'work_conflict_backup:';
-/** Outbox items that could never be sent, kept aside when the outbox is read. */
-export const UNREADABLE_OUTBOX_PREFIX = 'sync_outbox_unreadable:';
 
 /** Every per-account prefix, in the order an account's keys are removed. */
 export const PER_ACCOUNT_PREFIXES = Object.freeze([
@@ -44,7 +42,6 @@ export const PER_ACCOUNT_PREFIXES = Object.freeze([
   WISH_IDS_PREFIX,
   WORK_CONFLICTS_PREFIX,
   WORK_CONFLICT_BACKUP_PREFIX,
-  UNREADABLE_OUTBOX_PREFIX,
 ] as const);
 
 /** An owner's name in per-account keys: the account id, or `guest` for the signed-out user. */
@@ -57,9 +54,6 @@ export function accountArchiveKey(owner: string): string {
 }
 export function syncOutboxKey(owner: string): string {
   return SYNC_OUTBOX_PREFIX + ownerName(owner);
-}
-export function unreadableOutboxKey(owner: string): string {
-  return UNREADABLE_OUTBOX_PREFIX + ownerName(owner);
 }
 export function settingsRevisionKey(accountId: string): string {
   return SETTINGS_REVISION_PREFIX + accountId;

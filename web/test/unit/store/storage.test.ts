@@ -181,6 +181,53 @@ describe('work log reads', () => {
   });
 });
 
+describe('damaged days of the work log', () => {
+  const sound = { minutes: 30, updatedAt: 1 };
+  const damagedDays: [string, unknown][] = [
+    ['null', null],
+    ['a text', 'x'],
+    ['a number', 5],
+    ['a list', [1]],
+    ['an object without minutes', { updatedAt: 1 }],
+    ['more minutes than a day', { minutes: 6000, updatedAt: 1 }],
+  ];
+
+  it.each(damagedDays)('%s is left out of the log and of its date, sound days stay', (_name, damaged) => {
+    store.set('work_log', { '2025-03-09': sound, '2025-03-10': damaged, '2025-03-11': sound });
+    expect(service.getWorkLog()).toEqual({ '2025-03-09': sound, '2025-03-11': sound });
+    expect(service.getWorkLogOfDate(TODAY)).toBeNull();
+  });
+
+  it.each(damagedDays)('%s is replaced by a write of its date; other damaged days are kept as stored', (_name, damaged) => {
+    store.set('work_log', { '2025-03-07': damaged, '2025-03-09': sound, '2025-03-10': damaged });
+    const entry = service.setWorkLogOfDate(TODAY, 60, true);
+    expect(entry.minutes).toBe(60);
+    expect(entry.billing?.manual).toBe(false);
+    expect(store.get('work_log')).toEqual({ '2025-03-07': damaged, '2025-03-09': sound, '2025-03-10': entry });
+    const resumed = service.resumeAutomaticWork(NOW);
+    expect(store.get('work_log')).toEqual({ '2025-03-07': damaged, '2025-03-09': sound, '2025-03-10': resumed });
+  });
+});
+
+describe('damaged slacking state', () => {
+  it.each<[string, unknown]>([
+    ['null', null],
+    ['on with a text start', { isFishing: true, startAt: 'now' }],
+    ['on without a start', { isFishing: true }],
+    ['on with a start of 0', { isFishing: true, startAt: 0 }],
+    ['on with a start too large for a date', { isFishing: true, startAt: 1e300 }],
+    ['a text switch', { isFishing: 'yes', startAt: NOW.getTime() }],
+  ])('%s reads as off', (_name, stored) => {
+    store.set('fishing_state', stored);
+    expect(service.getFishingState()).toEqual({ isFishing: false, startAt: 0 });
+  });
+
+  it('keeps a sound slacking state as stored', () => {
+    store.set('fishing_state', { isFishing: true, startAt: NOW.getTime() - 1000 });
+    expect(service.getFishingState()).toEqual({ isFishing: true, startAt: NOW.getTime() - 1000 });
+  });
+});
+
 describe('setWorkLogOfDate', () => {
   beforeEach(() => {
     setup({ salary_params: PAID });
