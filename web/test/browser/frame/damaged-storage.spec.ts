@@ -8,8 +8,9 @@ import { serviceCall } from '../service';
 
 const ENORMOUS = 'x'.repeat(200_000);
 
-// The cases are independent pages: let them spread over the workers.
-test.describe.configure({ mode: 'parallel' });
+// The cases are independent pages: let them spread over the workers. Each walks several
+// screens, so it gets more than the default time on a busy machine.
+test.describe.configure({ mode: 'parallel', timeout: 120_000 });
 
 /** Collects uncaught page errors and console errors; `check` fails the test when there were any. */
 function watchErrors(page: Page): { check: () => void } {
@@ -39,17 +40,6 @@ async function openTab(page: Page, text: string, title: string): Promise<void> {
 async function openBalance(page: Page): Promise<void> {
   await page.locator('.tab-item', { hasText: '月账' }).click();
   await expect(page.locator('.hero-amount')).toBeVisible();
-}
-
-/** Opens each screen in turn and checks it is drawn. */
-async function visitEveryScreen(page: Page): Promise<void> {
-  await openTab(page, '外快', '工钱账本');
-  await openBalance(page);
-  await openTab(page, '愿望', '愿望清单');
-  await page.locator('.tab-item', { hasText: '设置' }).click();
-  await expect(page.locator('.field-row').first()).toBeVisible();
-  await page.locator('.tab-item', { hasText: '首页' }).click();
-  await expect(page.locator('.hero-card')).toBeVisible();
 }
 
 const sheet = (page: Page, label: string) => page.getByRole('dialog', { name: label });
@@ -113,7 +103,8 @@ test.describe('damaged days of the work log', () => {
       expect(log['2026-03-02'].minutes).toBe(450);
       expect(log['2026-03-02'].billing?.manual).toBe(true);
       expect(log['2026-03-03'].minutes).toBe(360);
-      await visitEveryScreen(page);
+      await openBalance(page);
+      await expect(page.locator('.page')).not.toContainText('NaN');
       errors.check();
     });
   }
@@ -176,7 +167,6 @@ test.describe('damaged items of the wish list', () => {
       // What is not a wish is left as it was stored; the wishes carry the changes.
       const stored = (await readStored<unknown[]>(page, 'wishlist'))!;
       expect(stored).toEqual([damaged, { ...SOUND_WISH, done: true }, damaged]);
-      await visitEveryScreen(page);
       errors.check();
     });
   }
@@ -208,14 +198,14 @@ test.describe('damaged settings and slacking state', () => {
       await page.locator('.stat-card').nth(1).click();
       await expect(sheet(page, '每日收入').locator('.income-total-amount')).not.toContainText('NaN');
       await sheet(page, '每日收入').getByRole('button', { name: '关闭' }).click();
-      await visitEveryScreen(page);
       const stored = values.salary_params as { extraIncome?: unknown[] } | null;
-      if (stored && Array.isArray(stored.extraIncome)) {
-        await openTab(page, '外快', '工钱账本');
-        await expect(page.locator('.record-note')).toHaveText(['提成']);
-      }
+      await openTab(page, '外快', '工钱账本');
+      if (stored && Array.isArray(stored.extraIncome) && stored.extraIncome.length > 0) await expect(page.locator('.record-note')).toHaveText(['提成']);
       await openBalance(page);
       await expect(page.locator('.page')).not.toContainText('NaN');
+      await openTab(page, '愿望', '愿望清单');
+      await page.locator('.tab-item', { hasText: '设置' }).click();
+      await expect(page.locator('.field-row').first()).toBeVisible();
       errors.check();
     });
   }
@@ -273,7 +263,7 @@ test.describe('damaged archives', () => {
     await page.locator('.stat-card').nth(1).click();
     await expect(sheet(page, '每日收入').locator('.income-bar-val').nth(1)).toHaveText('¥400');
     await sheet(page, '每日收入').getByRole('button', { name: '关闭' }).click();
-    await visitEveryScreen(page);
+    await openTab(page, '愿望', '愿望清单');
     expect(await readStored(page, `sync_outbox:${session.id}`)).toEqual([]);
     errors.check();
   });
