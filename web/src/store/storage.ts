@@ -27,9 +27,6 @@ export const PARAMS_RECOVERY_BACKUP_KEY = 'salary_params_recovery_backup';
 /** Typed day records that the user returned to automatic timing, by date key. */
 export const MANUAL_WORK_HISTORY_KEY = 'manual_work_history';
 
-/** The latest instant a date can hold, in milliseconds since the epoch. */
-const MAX_TIME_MS = 8.64e15;
-
 /** The slacking state. */
 export interface FishingState {
   isFishing: boolean;
@@ -123,17 +120,7 @@ export function createStorageService(store: KeyValueStore): StorageService {
 
   function getFishingState(): FishingState {
     const stored = store.get(STORAGE_KEYS.FISHING_STATE);
-    // Slacking needs the instant it began; a state without a usable one reads as not slacking.
-    if (
-      isJsonObject(stored) &&
-      stored.isFishing === true &&
-      typeof stored.startAt === 'number' &&
-      stored.startAt > 0 &&
-      stored.startAt <= MAX_TIME_MS
-    ) {
-      return stored as unknown as FishingState;
-    }
-    return { isFishing: false, startAt: 0 };
+    return isJsonObject(stored) ? (stored as unknown as FishingState) : { isFishing: false, startAt: 0 };
   }
 
   function setFishing(on: boolean): FishingState {

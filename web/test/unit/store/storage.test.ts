@@ -209,25 +209,6 @@ describe('damaged days of the work log', () => {
   });
 });
 
-describe('damaged slacking state', () => {
-  it.each<[string, unknown]>([
-    ['null', null],
-    ['on with a text start', { isFishing: true, startAt: 'now' }],
-    ['on without a start', { isFishing: true }],
-    ['on with a start of 0', { isFishing: true, startAt: 0 }],
-    ['on with a start too large for a date', { isFishing: true, startAt: 1e300 }],
-    ['a text switch', { isFishing: 'yes', startAt: NOW.getTime() }],
-  ])('%s reads as off', (_name, stored) => {
-    store.set('fishing_state', stored);
-    expect(service.getFishingState()).toEqual({ isFishing: false, startAt: 0 });
-  });
-
-  it('keeps a sound slacking state as stored', () => {
-    store.set('fishing_state', { isFishing: true, startAt: NOW.getTime() - 1000 });
-    expect(service.getFishingState()).toEqual({ isFishing: true, startAt: NOW.getTime() - 1000 });
-  });
-});
-
 describe('setWorkLogOfDate', () => {
   beforeEach(() => {
     setup({ salary_params: PAID });
