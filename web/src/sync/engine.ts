@@ -443,8 +443,8 @@ export async function pullAfterSessionCheck(accountId?: unknown): Promise<{ ok: 
       const monthPrefix = `${String(year).padStart(4, '0')}-${twoDigits(month)}-`;
       const stillOurs = () => currentOwner() === target && guard.unchanged();
       for (const [date, day] of Object.entries(localLog)) {
-        // A damaged day or key is kept locally as it is, but never sent: the service would refuse it for good.
         if (!date.startsWith(monthPrefix) || hasKey(cloudLog, date)) continue;
+        // A damaged day or key is kept locally as it is, but never sent: the service would refuse it for good.
         if (!isValidDateKey(date) || !isWorkLogEntry(day)) continue;
         if (!stillOurs()) return { ok: false };
         const record = asObject(day);
