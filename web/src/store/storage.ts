@@ -11,7 +11,7 @@ import {
   type WorkLogEntry,
 } from '../engine';
 import type { KeyValueStore } from './local-store';
-import { copyJson, isJsonObject, sanitizeParams, validateParams } from './validate';
+import { copyJson, isJsonObject, isWorkLogEntry, readableWorkLog, sanitizeParams, validateParams } from './validate';
 
 /** The plain storage keys that the stores read and write. */
 export const STORAGE_KEYS = Object.freeze({
@@ -56,10 +56,11 @@ export function copyDefaultParams(): SalaryParams {
   return copyJson(DEFAULT_PARAMS as SalaryParams);
 }
 
-function ownEntry(log: WorkLog, key: string): WorkLogEntry | null {
+/** The day under the key when it is a readable day; a damaged value counts as no entry. */
+function ownEntry(log: Record<string, unknown>, key: string): WorkLogEntry | null {
   if (!Object.prototype.hasOwnProperty.call(log, key)) return null;
   const entry = log[key];
-  return entry === undefined || entry === null ? null : entry;
+  return isWorkLogEntry(entry) ? (entry as WorkLogEntry) : null;
 }
 
 function isTyped(entry: WorkLogEntry | null): boolean {
@@ -141,9 +142,14 @@ export function createStorageService(store: KeyValueStore, options: StorageServi
     return state;
   }
 
-  function getWorkLog(): WorkLog {
+  /** The work log as stored, damaged days included; writes go back into it so they keep them. */
+  function storedWorkLog(): Record<string, unknown> {
     const stored = store.get(STORAGE_KEYS.WORK_LOG);
-    return isJsonObject(stored) ? (stored as WorkLog) : {};
+    return isJsonObject(stored) ? stored : {};
+  }
+
+  function getWorkLog(): WorkLog {
+    return readableWorkLog(store.get(STORAGE_KEYS.WORK_LOG)) as WorkLog;
   }
 
   function getWorkLogOfDate(date: Date): WorkLogEntry | null {
@@ -151,7 +157,7 @@ export function createStorageService(store: KeyValueStore, options: StorageServi
   }
 
   function setWorkLogOfDate(date: Date, minutes: number, automatic = false): WorkLogEntry {
-    const log = getWorkLog();
+    const log = storedWorkLog();
     const key = formatDateKey(date);
     const existing = ownEntry(log, key);
     if (automatic && isTyped(existing)) return existing as WorkLogEntry;
@@ -174,7 +180,7 @@ export function createStorageService(store: KeyValueStore, options: StorageServi
   }
 
   function resumeAutomaticWork(date: Date = new Date()): WorkLogEntry {
-    const log = getWorkLog();
+    const log = storedWorkLog();
     const key = formatDateKey(date);
     const existing = ownEntry(log, key);
     if (existing !== null) {

@@ -12,6 +12,8 @@ export const MAX_PARAM_NUMBER = 1000000000;
 export const MAX_EXTRA_INCOME_ID_LENGTH = 128;
 /** Longest note of an extra-income record, in UTF-16 code units. */
 export const MAX_EXTRA_INCOME_NOTE_LENGTH = 1000;
+/** Most minutes one day of the work log may hold: a day has 24 hours. */
+export const MAX_DAY_MINUTES = 24 * 60;
 
 /** The 25 fields of a settings record, in the order of the defaults. */
 export const PARAM_FIELDS = [
@@ -114,6 +116,36 @@ export function isValidExtraIncome(value: unknown): boolean {
     typeof note === 'string' &&
     note.length <= MAX_EXTRA_INCOME_NOTE_LENGTH
   );
+}
+
+/**
+ * True when the value is one readable day of the work log: an object whose `minutes` is a number
+ * from 0 to a whole day's minutes, with a `billing` that is absent, null or an object. Anything
+ * else (null, a text, a number, a list, a day without minutes) is not a day and is neither shown
+ * nor sent.
+ */
+export function isWorkLogEntry(value: unknown): boolean {
+  if (!isJsonObject(value)) return false;
+  const { minutes, billing } = value;
+  return (
+    typeof minutes === 'number' &&
+    Number.isFinite(minutes) &&
+    minutes >= 0 &&
+    minutes <= MAX_DAY_MINUTES &&
+    (billing === undefined || billing === null || isJsonObject(billing))
+  );
+}
+
+/** The readable days of a stored work log, in stored order; anything but an object gives none. */
+export function readableWorkLog(stored: unknown): Record<string, unknown> {
+  const log: Record<string, unknown> = {};
+  if (!isJsonObject(stored)) return log;
+  for (const [key, day] of Object.entries(stored)) {
+    if (isWorkLogEntry(day)) {
+      Object.defineProperty(log, key, { value: day, enumerable: true, writable: true, configurable: true });
+    }
+  }
+  return log;
 }
 
 /**

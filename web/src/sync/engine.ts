@@ -2,7 +2,7 @@
 // applying the service's answers, and the pull that follows every successful session check.
 import { writable } from 'svelte/store';
 import type { BillingSnapshot, SalaryParams } from '../engine';
-import { localStore } from '../store';
+import { isValidDateKey, isWorkLogEntry, localStore } from '../store';
 import type { KeyValueStore } from '../store';
 import {
   DATA_OWNER_KEY,
@@ -444,6 +444,8 @@ export async function pullAfterSessionCheck(accountId?: unknown): Promise<{ ok: 
       const stillOurs = () => currentOwner() === target && guard.unchanged();
       for (const [date, day] of Object.entries(localLog)) {
         if (!date.startsWith(monthPrefix) || hasKey(cloudLog, date)) continue;
+        // A damaged day or key is kept locally as it is, but never sent: the service would refuse it for good.
+        if (!isValidDateKey(date) || !isWorkLogEntry(day)) continue;
         if (!stillOurs()) return { ok: false };
         const record = asObject(day);
         const minutes = typeof record.minutes === 'number' ? record.minutes : 0;

@@ -46,13 +46,37 @@ function isPayloadObject(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
+/**
+ * True for an item a send can be made of: an object with a non-empty text key. Anything else
+ * (null, a text, a number, a list, an object without a key) names no change and can never be sent.
+ */
+export function isReadableEntry(item: unknown): item is OutboxEntry {
+  return isPayloadObject(item) && typeof item.key === 'string' && item.key !== '';
+}
+
 /** The outbox of `owner` (empty for the signed-out user) over `store`; it holds nothing but the key. */
 export function createOutbox(store: KeyValueStore, owner: string): Outbox {
   const storageKey = syncOutboxKey(owner);
 
   function entries(): OutboxEntry[] {
     const stored = store.get(storageKey);
-    return Array.isArray(stored) ? (stored as OutboxEntry[]) : [];
+    if (!Array.isArray(stored)) return [];
+    const readable = stored.filter(isReadableEntry);
+    if (readable.length < stored.length) dropUnreadable(readable);
+    return readable;
+  }
+
+  /**
+   * Stores the list without the items that can never be sent, so they cannot hold back the
+   * entries behind them. When storage refuses the write the list stays as it was; the readable
+   * entries are still what the caller gets, and a later read tries again.
+   */
+  function dropUnreadable(readable: OutboxEntry[]): void {
+    try {
+      store.set(storageKey, readable);
+    } catch {
+      // Left for a later read.
+    }
   }
 
   function put(key: string, payload: unknown): OutboxEntry {

@@ -26,6 +26,19 @@ export interface IncomeChart {
   totalText: string;
 }
 
+/** Most hours one day can hold. */
+export const MAX_TYPED_HOURS = 24;
+
+/**
+ * The minutes of hours typed into the income editor, read as a decimal from the text's start
+ * (8小时 reads as 8), or null when that gives no number, 0 or less, or more than a day's hours.
+ */
+export function readTypedMinutes(text: string): number | null {
+  const hours = Number.parseFloat(text);
+  if (!Number.isFinite(hours) || hours <= 0 || hours > MAX_TYPED_HOURS) return null;
+  return Math.round(hours * 60);
+}
+
 /** A short money text: ¥1.2w, ¥1.5k, ¥86. */
 export function compactMoney(amount: number): string {
   const a = typeof amount === 'number' && Number.isFinite(amount) && amount > 0 ? amount : 0;

@@ -10,13 +10,43 @@ export interface WishItem {
 
 export const WISHLIST_KEY = 'wishlist';
 
-/** The stored wishes; anything but a list reads as none. */
-export function readWishes(): WishItem[] {
-  const value = localStore.get(WISHLIST_KEY);
-  return Array.isArray(value) ? (value as WishItem[]) : [];
+/** Longest wish name the service takes, in UTF-16 code units (after trimming). */
+export const MAX_WISH_NAME_LENGTH = 200;
+
+/**
+ * True for a stored value that is a wish: an object with an id (a non-empty text or a finite
+ * number), a text name, a finite price of at least 0 and a boolean `done`.
+ */
+export function isWishItem(value: unknown): value is WishItem {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) return false;
+  const { id, name, price, done } = value as Record<string, unknown>;
+  return (
+    ((typeof id === 'string' && id !== '') || (typeof id === 'number' && Number.isFinite(id))) &&
+    typeof name === 'string' &&
+    typeof price === 'number' &&
+    Number.isFinite(price) &&
+    price >= 0 &&
+    typeof done === 'boolean'
+  );
 }
 
-export function writeWishes(list: WishItem[]): void {
+/** The stored list as it is, items that are not wishes included; anything but a list reads as empty. */
+export function readStoredWishes(): unknown[] {
+  const value = localStore.get(WISHLIST_KEY);
+  return Array.isArray(value) ? value : [];
+}
+
+/** The stored wishes; items that are not wishes are left out. */
+export function readWishes(): WishItem[] {
+  return readStoredWishes().filter(isWishItem);
+}
+
+/** True when the stored item is a wish with this id. */
+export function isWishWithId(item: unknown, id: unknown): item is WishItem {
+  return isWishItem(item) && sameId(item.id, id);
+}
+
+export function writeWishes(list: unknown[]): void {
   localStore.set(WISHLIST_KEY, list);
 }
 

@@ -195,6 +195,34 @@ describe('work log reads', () => {
   });
 });
 
+describe('damaged days of the work log', () => {
+  const sound = { minutes: 30, updatedAt: 1 };
+  const damagedDays: [string, unknown][] = [
+    ['null', null],
+    ['a text', 'x'],
+    ['a number', 5],
+    ['a list', [1]],
+    ['an object without minutes', { updatedAt: 1 }],
+    ['more minutes than a day', { minutes: 6000, updatedAt: 1 }],
+  ];
+
+  it.each(damagedDays)('%s is left out of the log and of its date, sound days stay', (_name, damaged) => {
+    store.set('work_log', { '2025-03-09': sound, '2025-03-10': damaged, '2025-03-11': sound });
+    expect(service.getWorkLog()).toEqual({ '2025-03-09': sound, '2025-03-11': sound });
+    expect(service.getWorkLogOfDate(TODAY)).toBeNull();
+  });
+
+  it.each(damagedDays)('%s is replaced by a write of its date; other damaged days are kept as stored', (_name, damaged) => {
+    store.set('work_log', { '2025-03-07': damaged, '2025-03-09': sound, '2025-03-10': damaged });
+    const entry = service.setWorkLogOfDate(TODAY, 60, true);
+    expect(entry.minutes).toBe(60);
+    expect(entry.billing?.manual).toBe(false);
+    expect(store.get('work_log')).toEqual({ '2025-03-07': damaged, '2025-03-09': sound, '2025-03-10': entry });
+    const resumed = service.resumeAutomaticWork(NOW);
+    expect(store.get('work_log')).toEqual({ '2025-03-07': damaged, '2025-03-09': sound, '2025-03-10': resumed });
+  });
+});
+
 describe('setWorkLogOfDate', () => {
   beforeEach(() => {
     setup({ salary_params: PAID });

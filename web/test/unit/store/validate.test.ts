@@ -1,7 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import fc from 'fast-check';
 import { DEFAULT_PARAMS, type SalaryParams } from '../../../src/engine';
-import { isValidDateKey, isValidExtraIncome, sanitizeParams, validateParams } from '../../../src/store/validate';
+import {
+  isValidDateKey,
+  isValidExtraIncome,
+  isWorkLogEntry,
+  readableWorkLog,
+  sanitizeParams,
+  validateParams,
+} from '../../../src/store/validate';
 
 const defaults = DEFAULT_PARAMS as SalaryParams;
 
@@ -289,5 +296,37 @@ describe('sanitizeParams', () => {
       }),
       { numRuns: 500 },
     );
+  });
+});
+
+describe('readable days of the work log', () => {
+  const billing = { regularHourly: 50, overtimeHourly: 75, rest: false, dailyMinutes: 480, manual: true };
+  it.each<[string, unknown, boolean]>([
+    ['a typed day', { minutes: 480, updatedAt: 1, billing }, true],
+    ['a day without a billing', { minutes: 480, updatedAt: 1 }, true],
+    ['a day with a null billing', { minutes: 0, billing: null }, true],
+    ['a whole day', { minutes: 1440 }, true],
+    ['one minute more than a day', { minutes: 1441 }, false],
+    ['negative minutes', { minutes: -1 }, false],
+    ['minutes as text', { minutes: '480' }, false],
+    ['infinite minutes', { minutes: Infinity }, false],
+    ['no minutes', { updatedAt: 1, billing }, false],
+    ['a billing that is a text', { minutes: 480, billing: 'x' }, false],
+    ['a billing that is a list', { minutes: 480, billing: [1] }, false],
+    ['null', null, false],
+    ['a text', 'x'.repeat(10_000), false],
+    ['a number', 480, false],
+    ['a list', [480], false],
+  ])('%s: %s', (_name, value, readable) => {
+    expect(isWorkLogEntry(value)).toBe(readable);
+  });
+
+  it('keeps the sound days in stored order and leaves out the rest', () => {
+    const sound = { minutes: 60 };
+    expect(
+      readableWorkLog({ '2025-03-01': null, '2025-03-02': sound, '2025-03-03': 'x', '2025-03-04': sound, __proto__x: 5 }),
+    ).toEqual({ '2025-03-02': sound, '2025-03-04': sound });
+    expect(Object.keys(readableWorkLog({ b: sound, a: sound }))).toEqual(['b', 'a']);
+    for (const stored of [null, 'x', 5, [sound]]) expect(readableWorkLog(stored)).toEqual({});
   });
 });

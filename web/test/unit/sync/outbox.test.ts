@@ -69,7 +69,7 @@ describe('put', () => {
     const outbox = createOutbox(store, 'u1');
     expect(outbox.put('A', 2).revision).toBe(1);
     expect(outbox.put('B', 2).revision).toBe(1);
-    expect(outbox.entries()).toEqual([null, { key: 'A', revision: 1, payload: 2 }, { key: 'B', revision: 1, payload: 2 }]);
+    expect(outbox.entries()).toEqual([{ key: 'A', revision: 1, payload: 2 }, { key: 'B', revision: 1, payload: 2 }]);
   });
 
   it('leaves the list as it was when the write fails', () => {
@@ -277,5 +277,61 @@ describe('flush', () => {
       }),
       { numRuns: 300 },
     );
+  });
+});
+
+describe('items that can never be sent', () => {
+  const sound: OutboxEntry[] = [
+    { key: 'settings', revision: 5, payload: { settings: { monthlySalary: 9000 } } },
+    { key: 'work:2025-03-10', revision: 6, payload: { date: '2025-03-10', minutes: 480 } },
+  ];
+  const unreadable: [string, unknown][] = [
+    ['null', null],
+    ['a text', 'settings'],
+    ['a number', 5],
+    ['a list', [{ key: 'settings' }]],
+    ['an object without a key', { revision: 1, payload: {} }],
+    ['an empty key', { key: '', revision: 1, payload: {} }],
+    ['a key that is not a text', { key: 7, revision: 1, payload: {} }],
+    ['an enormous text', 'x'.repeat(100_000)],
+  ];
+
+  it.each(unreadable)('are removed when the outbox is read: %s at the head', (_name, item) => {
+    const store = createMemoryStore({ 'sync_outbox:u1': [item, sound[0], item, sound[1]] });
+    const outbox = createOutbox(store, 'u1');
+    expect(outbox.entries()).toEqual(sound);
+    expect(store.get('sync_outbox:u1')).toEqual(sound);
+  });
+
+  it.each(unreadable)('never hold back the entries behind them: %s at the head', async (_name, item) => {
+    const store = createMemoryStore({ 'sync_outbox:u1': [item, ...sound] });
+    const outbox = createOutbox(store, 'u1');
+    const sent: unknown[] = [];
+    await outbox.flush((entry) => {
+      sent.push(entry);
+      return true;
+    });
+    expect(sent).toEqual(sound);
+    expect(store.get('sync_outbox:u1')).toEqual([]);
+  });
+
+  it('keep the head-of-line rule for a readable entry the service refuses', async () => {
+    const store = createMemoryStore({ 'sync_outbox:u1': [null, ...sound] });
+    const outbox = createOutbox(store, 'u1');
+    const send = vi.fn(() => false);
+    await outbox.flush(send);
+    expect(send).toHaveBeenCalledTimes(1);
+    expect(send).toHaveBeenCalledWith(sound[0]);
+    expect(outbox.entries()).toEqual(sound);
+  });
+
+  it('still give the readable entries when storage refuses to store the cleaned list', () => {
+    const store = createMemoryStore({ 'sync_outbox:u1': [null, ...sound] });
+    store.failKey = 'sync_outbox:u1';
+    const outbox = createOutbox(store, 'u1');
+    expect(outbox.entries()).toEqual(sound);
+    store.failKey = null;
+    expect(outbox.put('wish-delete:1', { id: 1 }).key).toBe('wish-delete:1');
+    expect(keysOf(outbox.entries())).toEqual(['settings', 'work:2025-03-10', 'wish-delete:1']);
   });
 });

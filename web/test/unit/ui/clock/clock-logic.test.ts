@@ -12,7 +12,7 @@ import {
   statusText,
 } from '../../../../src/ui/clock/clockTexts';
 import { dismissThreshold, dragOffset } from '../../../../src/ui/clock/dragToDismiss.svelte';
-import { buildIncomeBars, compactMoney } from '../../../../src/ui/clock/income';
+import { buildIncomeBars, compactMoney, readTypedMinutes } from '../../../../src/ui/clock/income';
 
 const settings = (over: Partial<SalaryParams> = {}): SalaryParams => ({
   ...structuredClone(DEFAULT_PARAMS as SalaryParams),
@@ -182,5 +182,26 @@ describe('drag to dismiss', () => {
     [600, 251, true],
   ])('a %s px panel moved %s px closes: %s', (height, dy, closes) => {
     expect(dragOffset(dy) > dismissThreshold(height)).toBe(closes);
+  });
+});
+
+describe('typed hours of the income editor', () => {
+  it.each<[string, number | null]>([
+    ['8', 480],
+    ['7.5', 450],
+    ['8小时', 480],
+    ['  6', 360],
+    ['24', 1440],
+    ['23.99', 1439],
+    ['24.01', null],
+    ['25', null],
+    ['100', null],
+    ['0', null],
+    ['-1', null],
+    ['abc', null],
+    ['', null],
+    ['Infinity', null],
+  ])('%s gives %s', (text, minutes) => {
+    expect(readTypedMinutes(text)).toBe(minutes);
   });
 });

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { daysInMonth, firstWeekdayOfMonth, pickerLabel } from '../../../../src/ui/records/datePicker';
 import { ledgerTotal, occurrenceKeys, readPositiveAmount, sortLedger } from '../../../../src/ui/records/ledger';
-import { cleanWishName, hoursText } from '../../../../src/ui/records/wishes';
+import { cleanWishName, hoursText, isWishItem } from '../../../../src/ui/records/wishes';
 
 const item = (id: string, date: string, amount: unknown = 1) => ({ id, date, amount: amount as number, note: '' });
 
@@ -67,5 +67,24 @@ describe('wish texts', () => {
   it('cuts every kind of white space from a name', () => {
     expect(cleanWishName(' \u3000手机\u3000\t\n')).toBe('手机');
     expect(cleanWishName('\u3000 \u00a0')).toBe('');
+  });
+});
+
+describe('stored wishes', () => {
+  it.each<[string, unknown, boolean]>([
+    ['a local wish', { id: '1741480000000', name: '耳机', price: 20, done: false }, true],
+    ["a wish with the service's id and more members", { id: 7, name: '耳机', price: 0, done: true, clientId: '1' }, true],
+    ['null', null, false],
+    ['a text', 'text', false],
+    ['a number', 5, false],
+    ['a list', [{ id: '1', name: 'a', price: 1, done: false }], false],
+    ['no name', { id: '1', price: 20, done: false }, false],
+    ['an empty id', { id: '', name: 'a', price: 20, done: false }, false],
+    ['a null id', { id: null, name: 'a', price: 20, done: false }, false],
+    ['a price as text', { id: '1', name: 'a', price: '20', done: false }, false],
+    ['a negative price', { id: '1', name: 'a', price: -1, done: false }, false],
+    ['done as text', { id: '1', name: 'a', price: 20, done: 'no' }, false],
+  ])('%s: %s', (_name, value, isWish) => {
+    expect(isWishItem(value)).toBe(isWish);
   });
 });
