@@ -1,6 +1,8 @@
 // A device whose local storage is full: the app still starts, and every change the user makes
 // that cannot be stored is reported in an alert, shown nowhere as saved and queued nowhere.
 import { expect, test, type Page } from '@playwright/test';
+import type { WorkLogEntry } from '../../../src/engine';
+import { typedEntry } from '../clock/fixture';
 import { TOKEN_KEY, lastSmsCode, openLoginDialog, readStored, seedStorage, setClock, uniquePhone } from '../harness';
 
 const REFUSED = '本机存储失败，修改未能保存';
@@ -70,6 +72,10 @@ interface RefusedCase {
   act: (page: Page) => Promise<void>;
   /** Nothing shows the change as saved, and nothing stored it. */
   unchanged: (page: Page) => Promise<void>;
+  /** Settings to start from, beside the monthly pay. */
+  seed?: Record<string, unknown>;
+  /** Dialogs the change asks before the alert (a confirmation, answered yes). */
+  asked?: string[];
 }
 
 const WORKDAY = '2026-03-09';
@@ -116,6 +122,37 @@ const cases: RefusedCase[] = [
     },
   },
   {
+    name: 'switching slacking mode on',
+    open: async (page) => {
+      await expect(page.locator('.fish-btn-text')).toHaveText('摸鱼');
+    },
+    act: async (page) => {
+      await page.locator('.fish-btn').click();
+    },
+    unchanged: async (page) => {
+      await expect(page.locator('.fish-btn-text')).toHaveText('摸鱼');
+      await expect(page.locator('.fish-btn')).not.toHaveClass(/\bfishing\b/);
+      expect(await readStored(page, 'fishing_state')).toBeNull();
+    },
+  },
+  {
+    name: 'returning today to automatic timing',
+    seed: { work_log: { [WORKDAY]: typedEntry(90) } },
+    asked: ['恢复按作息自动计时？原手工记录会保留副本。'],
+    open: async (page) => {
+      await expect(page.getByRole('button', { name: '恢复自动计时' })).toBeVisible();
+    },
+    act: async (page) => {
+      await page.getByRole('button', { name: '恢复自动计时' }).click();
+    },
+    unchanged: async (page) => {
+      await expect(page.getByRole('button', { name: '恢复自动计时' })).toBeVisible();
+      const log = (await readStored<Record<string, WorkLogEntry>>(page, 'work_log')) ?? {};
+      expect(log[WORKDAY]?.billing?.manual).toBe(true);
+      expect(await readStored(page, 'manual_work_history')).toBeNull();
+    },
+  },
+  {
     name: 'signing in',
     open: async (page) => {
       await openLoginDialog(page);
@@ -140,7 +177,7 @@ const cases: RefusedCase[] = [
 for (const refused of cases) {
   test(`${refused.name} on a full storage is refused with an alert and shown nowhere as saved`, async ({ page }) => {
     const seen = watch(page);
-    await seedStorage(page, { salary_params: { monthlySalary: 7500 }, theme_mode: 'light' });
+    await seedStorage(page, { salary_params: { monthlySalary: 7500 }, theme_mode: 'light', ...refused.seed });
     // Before working hours, so that the clock itself has nothing to store.
     await setClock(page, `${WORKDAY}T08:00:00`, { paused: true });
     await page.goto('/');
@@ -149,7 +186,7 @@ for (const refused of cases) {
     await fillStorage(page);
 
     await refused.act(page);
-    await expect.poll(() => seen.alerts).toEqual([REFUSED]);
+    await expect.poll(() => seen.alerts).toEqual([...(refused.asked ?? []), REFUSED]);
     await refused.unchanged(page);
     expect(seen.errors).toEqual([]);
   });
