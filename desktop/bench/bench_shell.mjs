@@ -18,6 +18,7 @@
 //     --dist DIR          the built front end (default web/dist)
 //     --subject LABEL=PATH[,VAR=VALUE...]   an extra shell build to measure beside the others,
 //                         with environment variables for WebKit (repeatable)
+//     --idle-subject LABEL=PATH[,VAR=VALUE...]   the same, measured in the idle phase only
 //     --no-chromium, --no-minibrowser, --no-startup, --no-idle
 //     --snap DIR          save each program's last start-up capture there as PNG
 import { spawn, execFileSync } from 'node:child_process';
@@ -51,10 +52,11 @@ function parseArgs(argv) {
     else if (a === '--no-minibrowser') o.minibrowser = false;
     else if (a === '--no-startup') o.startup = false;
     else if (a === '--no-idle') o.idleRuns = false;
-    else if (a === '--subject') {
+    else if (a === '--subject' || a === '--idle-subject') {
       const [label, rest] = next().split(/=(.*)/s);
       const [path, ...vars] = rest.split(',');
-      o.subjects.push({ label, path: resolve(path), env: Object.fromEntries(vars.map((v) => v.split(/=(.*)/s).slice(0, 2))) });
+      o.subjects.push({ label, path: resolve(path), env: Object.fromEntries(vars.map((v) => v.split(/=(.*)/s).slice(0, 2))),
+        startup: a === '--subject' });
     } else throw new Error(`unknown option ${a}`);
   }
   if (!(o.rounds >= 1) || !(o.idle > o.window) || !(o.window > 0)) throw new Error('bad --rounds/--idle/--window');
@@ -255,7 +257,7 @@ function pssKiB(pids) {
 // ---- the programs -------------------------------------------------------------------------------------
 function programs(url) {
   const list = [{ label: 'shell', cmd: resolve(opts.shell), args: [], env: {}, startup: true }];
-  for (const s of opts.subjects) list.push({ label: s.label, cmd: s.path, args: [], env: s.env, startup: true });
+  for (const s of opts.subjects) list.push({ label: s.label, cmd: s.path, args: [], env: s.env, startup: s.startup });
   if (opts.minibrowser && existsSync(MINIBROWSER))
     list.push({ label: 'MiniBrowser', cmd: MINIBROWSER, args: [url], env: {}, startup: true, resize: 'MiniBrowser' });
   if (opts.chromium && existsSync(CHROMIUM))
