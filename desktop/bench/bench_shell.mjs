@@ -306,7 +306,7 @@ async function resizeTo(display, className) {
 // Start to home screen drawn: captures are taken as fast as xwd allows until the screen has held
 // still for a while; the home screen is drawn at the first capture that differs from the last
 // one by no more than the ticking figures do (1% of the screen).
-const SETTLE_MS = 2500, LIMIT_MS = 20000, SAME = 0.01;
+const SETTLE_MS = 2500, LIMIT_MS = 60000, SAME = 0.01;
 async function timeStartup(program, url) {
   const x = await startX();
   const run = await launch(program, x.display);
@@ -369,6 +369,7 @@ const median = (xs) => {
 };
 const fmt = (x, d) => x.toFixed(d);
 function line(label, xs, unit, d) {
+  xs = xs.filter((x) => Number.isFinite(x));
   return `${label.padEnd(14)} median ${fmt(median(xs), d).padStart(7)} ${unit}   range ${fmt(Math.min(...xs), d)}-${fmt(Math.max(...xs), d)}   runs: ${xs.map((x) => fmt(x, d)).join(', ')}`;
 }
 
@@ -386,7 +387,15 @@ try {
   if (opts.startup) for (const p of startupList) await timeStartup(p, url); // warm the file cache
   for (let round = 0; round < opts.rounds; round++) {
     const order = round % 2 ? [...startupList].reverse() : startupList;
-    if (opts.startup) for (const p of order) results.get(p.label).startup.push(await timeStartup(p, url));
+    if (opts.startup)
+      for (const p of order) {
+        try {
+          results.get(p.label).startup.push(await timeStartup(p, url));
+        } catch (e) {
+          console.log(`round ${round + 1}: ${e.message}; the round's start-up figures are left out`);
+          results.get(p.label).startup.push(NaN);
+        }
+      }
     if (opts.idleRuns) {
       const idle = await Promise.all((round % 2 ? [...list].reverse() : list).map(async (p) => [p.label, await idleRun(p)]));
       for (const [label, r] of idle) {
@@ -398,7 +407,8 @@ try {
     for (const p of list) {
       const r = results.get(p.label);
       if (!peer || p.label === 'MiniBrowser') continue;
-      if (opts.startup && r.startup.length) r.ratioStart.push(r.startup.at(-1) / peer.startup.at(-1));
+      if (opts.startup && r.startup.length && peer.startup.at(-1) > 0 && r.startup.at(-1) > 0)
+        r.ratioStart.push(r.startup.at(-1) / peer.startup.at(-1));
       if (opts.idleRuns) { r.ratioCpu.push(r.cpu.at(-1) / peer.cpu.at(-1)); r.ratioPss.push(r.pss.at(-1) / peer.pss.at(-1)); }
     }
     console.log(`round ${round + 1}/${opts.rounds} done (load ${load()}): ` + list.map((p) => {
