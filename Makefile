@@ -73,9 +73,13 @@ bench: web
 	npx vitest bench --run --config web/vitest.config.ts
 	node web/test/bench/bundle-size.mjs
 
-# Main-thread time and DOM mutations of the home screen's 80 ms tick, in Chromium for 30 seconds.
+# The renderer's whole main-thread time per 80 ms tick of the home screen (tick on against tick
+# off, 7 runs) in Chromium and WebKitGTK's MiniBrowser, then the idle CPU of each browser's
+# process tree on the home screen. BENCH_BASE_DIST=<a build> adds that build's idle figures,
+# taken alternately with this one's.
 bench-home: web
-	node --import tsx web/test/bench/home-tick.ts
+	xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+	  node --import tsx web/test/bench/home-tick.ts --dist web/dist $${BENCH_BASE_DIST:+--base-dist "$$BENCH_BASE_DIST"}
 
 # The release shell against WebKitGTK's MiniBrowser and Chromium in app mode showing the same
 # front end: start to home screen drawn, idle CPU and PSS after 3 minutes (7 alternated rounds,

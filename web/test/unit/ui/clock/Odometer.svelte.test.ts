@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { flushSync, mount, unmount } from 'svelte';
 import Odometer from '../../../../src/ui/clock/Odometer.svelte';
 
@@ -124,6 +124,40 @@ describe('Odometer', () => {
     expect(row.children[2]).toBe(before[2]);
     expect(row.children[2].className).toBe('odo-digit-wrap');
     expect(row.children[1]).not.toBe(before[1]);
+  });
+
+  it('writes the label at most once a second while the figure rises every 80 ms', () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'performance', 'Date'] });
+    try {
+      const { props, row, label } = show({ value: 1, decimals: 3 });
+      const observer = new MutationObserver(() => undefined);
+      observer.observe(label, { subtree: true, childList: true, characterData: true });
+      const seen: string[] = [];
+      // Two seconds of ticks, each raising the figure by 0.001.
+      for (let i = 1; i <= 25; i++) {
+        props.value = 1 + i / 1000;
+        flushSync();
+        if (i === 1) seen.push(label.textContent ?? '');
+        expect(shown(row)).toBe((1 + i / 1000).toFixed(3));
+        vi.advanceTimersByTime(80);
+      }
+      const writes = observer.takeRecords().length;
+      // The first change after a quiet second is heard at once; then once a second.
+      expect(seen).toEqual(['1.001']);
+      expect(writes).toBeGreaterThanOrEqual(2);
+      expect(writes).toBeLessThanOrEqual(3);
+      // The last value is heard within a second of the last tick, and nothing is written after.
+      vi.advanceTimersByTime(1000);
+      flushSync();
+      expect(label.textContent).toBe('1.025');
+      vi.advanceTimersByTime(5000);
+      flushSync();
+      expect(observer.takeRecords().length).toBeLessThanOrEqual(1);
+      expect(label.textContent).toBe('1.025');
+      observer.disconnect();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('removes positions past the new end', () => {
