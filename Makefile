@@ -94,12 +94,11 @@ bench-home: web
 	xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
 	  node --import tsx web/test/bench/home-tick.ts --dist web/dist $${BENCH_BASE_DIST:+--base-dist "$$BENCH_BASE_DIST"}
 
-# Start-up time of the shell against WebKitGTK's MiniBrowser, and the stripped binary's size.
+# The release shell against WebKitGTK's MiniBrowser and Chromium in app mode showing the same
+# front end: start to home screen drawn, idle CPU and PSS after 3 minutes (7 alternated rounds,
+# each program on an X server of its own).
 bench-shell: desktop
-	cmake -S desktop -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DVELTRIM_TEST_BUILD=ON >/dev/null
-	cmake --build $(BUILD_DIR)-bench -j2 --target veltrim
-	xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-	  node desktop/bench/bench_shell.mjs $(BUILD_DIR)-bench/veltrim $(BUILD_DIR)/veltrim web/dist 5
+	node desktop/bench/bench_shell.mjs --shell $(BUILD_DIR)/veltrim --dist web/dist --rounds 7
 
 clean:
 	rm -rf build web/dist test-results

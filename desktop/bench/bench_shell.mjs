@@ -1,30 +1,97 @@
-// Start-up benchmark of the shell: the time from starting the program to the front end's load
-// event, over several runs, against WebKitGTK's own MiniBrowser loading the same built files
-// (served over loopback), and the size of the stripped shell with its embedded front end.
-// Run under an X server (make bench-shell uses xvfb-run):
-//   node desktop/bench/bench_shell.mjs <probe build of the shell> <release binary> <web dist> [runs]
+// The shell's cost on a user's machine, beside WebKitGTK's own MiniBrowser and Chromium in app
+// mode showing the same built front end (served over loopback HTTP):
+//   - start to home screen drawn: from starting the program to the first screen capture that
+//     shows the settled home screen (the same signal, seen from outside, for every program);
+//   - idle CPU (% of one core) on the home screen with the clock ticking, over the last
+//     minute before the sample, summed over the program's whole process tree;
+//   - PSS of the process tree (summed from /proc/<pid>/smaps_rollup) at the sample.
+// Every program runs on an X server of its own, in a fresh home folder (the file cache is
+// warmed by one unmeasured start of each first). Start-ups run one after another, in an order
+// that alternates from round to round; the idle phases of one round run side by side, so
+// every figure has its peers from the same moment of a shared, noisy machine.
+//
+//   node desktop/bench/bench_shell.mjs [options]
+//     --rounds N          rounds (default 7)
+//     --idle S            seconds from start to the idle sample (default 180)
+//     --window S          seconds of CPU time counted before the sample (default 60)
+//     --shell PATH        the release shell (default build/desktop/veltrim)
+//     --dist DIR          the built front end (default web/dist)
+//     --subject LABEL=PATH[,VAR=VALUE...]   an extra shell build to measure beside the others,
+//                         with environment variables for WebKit (repeatable)
+//     --idle-subject LABEL=PATH[,VAR=VALUE...]   the same, measured in the idle phase only
+//     --no-chromium, --no-minibrowser, --no-startup, --no-idle
+//     --snap DIR          save each program's last start-up capture there as PNG
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, writeFileSync, rmSync, existsSync, statSync, copyFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, existsSync, statSync, writeFileSync, mkdirSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { join, extname, normalize } from 'node:path';
+import { join, extname, normalize, resolve } from 'node:path';
+import { deflateSync } from 'node:zlib';
 
-const [probeShell, releaseShell, dist, runsArg] = process.argv.slice(2);
-const runs = Number(runsArg ?? 5);
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
-// The instant (ms since the epoch) the page's load event ended, once it has.
-const LOAD_END_BODY = `
-  if (document.readyState !== 'complete') await new Promise((r) => addEventListener('load', r, { once: true }));
-  while (!performance.timing.loadEventEnd) await new Promise((r) => setTimeout(r, 1));
-  return performance.timing.loadEventEnd;`;
-const LOAD_END = LOAD_END_BODY;
-const LOAD_END_WEBDRIVER = `const done = arguments[arguments.length - 1];
-  (async () => { ${LOAD_END_BODY} })().then(done);`;
+const CHROMIUM = '/usr/bin/chromium';
+const SCREEN = { width: 1024, height: 900 };
+// The page viewport every program gets (the shell's own client area).
+const VIEW = { width: 420, height: 780 };
+const CLK_TCK = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim()) || 100;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+function parseArgs(argv) {
+  const o = { rounds: 7, idle: 180, window: 60, shell: 'build/desktop/veltrim', dist: 'web/dist', subjects: [],
+    chromium: true, minibrowser: true, startup: true, idleRuns: true, snap: null };
+  for (let i = 0; i < argv.length; i++) {
+    const a = argv[i];
+    const next = () => argv[++i];
+    if (a === '--rounds') o.rounds = Number(next());
+    else if (a === '--idle') o.idle = Number(next());
+    else if (a === '--window') o.window = Number(next());
+    else if (a === '--shell') o.shell = next();
+    else if (a === '--dist') o.dist = next();
+    else if (a === '--snap') o.snap = next();
+    else if (a === '--no-chromium') o.chromium = false;
+    else if (a === '--no-minibrowser') o.minibrowser = false;
+    else if (a === '--no-startup') o.startup = false;
+    else if (a === '--no-idle') o.idleRuns = false;
+    else if (a === '--subject' || a === '--idle-subject') {
+      const [label, rest] = next().split(/=(.*)/s);
+      const [path, ...vars] = rest.split(',');
+      o.subjects.push({ label, path: resolve(path), env: Object.fromEntries(vars.map((v) => v.split(/=(.*)/s).slice(0, 2))),
+        startup: a === '--subject' });
+    } else throw new Error(`unknown option ${a}`);
+  }
+  if (!(o.rounds >= 1) || !(o.idle > o.window) || !(o.window > 0)) throw new Error('bad --rounds/--idle/--window');
+  return o;
+}
+
+const opts = parseArgs(process.argv.slice(2));
+
+// The clock must tick during the measurement: every program runs in a time zone where it is now
+// the afternoon of a working day (the default working day is 09:00 to 18:00 with lunch at noon),
+// so the home screen counts down to the end of work the whole time.
+function workingTimeZone(now = new Date()) {
+  const minutes = now.getUTCHours() * 60 + now.getUTCMinutes();
+  let best = null;
+  for (let k = -12; k <= 14; k++) {
+    const local = minutes + k * 60;
+    const day = (now.getUTCDay() + Math.floor(local / 1440) + 7) % 7;
+    const m = ((local % 1440) + 1440) % 1440;
+    if (day === 0 || day === 6 || m < 13 * 60 + 30 || m > 16 * 60) continue;
+    if (!best || Math.abs(m - 14 * 60) < best.distance) best = { k, distance: Math.abs(m - 14 * 60) };
+  }
+  if (!best) return null;
+  // Etc/GMT-8 is eight hours east of Greenwich.
+  return best.k === 0 ? 'Etc/GMT' : `Etc/GMT${best.k > 0 ? '-' : '+'}${Math.abs(best.k)}`;
+}
+const TZ = process.env.TZ || workingTimeZone();
+const dist = resolve(opts.dist);
+for (const tool of ['Xvfb', 'xwd', 'xdotool']) {
+  try { execFileSync('which', [tool], { stdio: 'ignore' }); } catch { throw new Error(`${tool} is missing (tools/setup.sh installs it)`); }
+}
+if (!existsSync(opts.shell)) throw new Error(`${opts.shell} is missing: make desktop builds it`);
+
+// ---- the front end over loopback HTTP --------------------------------------------------------
 const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
   '.webp': 'image/webp', '.png': 'image/png', '.json': 'application/json', '.svg': 'image/svg+xml' };
-
 function serveDist() {
   const server = createServer((req, res) => {
     let path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -37,89 +104,338 @@ function serveDist() {
     res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' });
     res.end(readFileSync(file));
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+  return new Promise((r) => server.listen(0, '127.0.0.1', () => r(server)));
 }
 
-async function timeShell() {
-  const home = mkdtempSync(join(tmpdir(), 'veltrim-bench-'));
-  const probe = join(home, 'probe.jsonl');
-  const script = join(home, 'script.js');
-  writeFileSync(probe, '');
-  writeFileSync(script, LOAD_END);
-  const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache'),
-    VELTRIM_TEST_PROBE: probe, VELTRIM_TEST_SCRIPT: script };
-  const started = Date.now();
-  const child = spawn(probeShell, [], { env, stdio: 'ignore' });
-  try {
-    for (let i = 0; i < 600; i++) {
-      const line = readFileSync(probe, 'utf8').split('\n').find((l) => l.includes('"event":"script"'));
-      if (line) return JSON.parse(line).result - started;
-      await sleep(10);
-    }
-    throw new Error('the shell did not report its load event');
-  } finally {
-    child.kill('SIGTERM');
-    await new Promise((r) => child.once('exit', r));
-    rmSync(home, { recursive: true, force: true });
-  }
-}
-
-async function webdriver(port, method, path, body) {
-  const res = await fetch(`http://127.0.0.1:${port}${path}`, {
-    method, headers: { 'Content-Type': 'application/json' }, body: body ? JSON.stringify(body) : undefined });
-  const data = await res.json();
-  if (!res.ok) throw new Error(`WebDriver ${path}: ${JSON.stringify(data)}`);
-  return data.value;
-}
-
-async function timeMiniBrowser(driverPort, url) {
-  const started = Date.now();
-  const session = await webdriver(driverPort, 'POST', '/session', { capabilities: { alwaysMatch: {
-    'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] } } } });
-  const id = session.sessionId;
-  try {
-    await webdriver(driverPort, 'POST', `/session/${id}/url`, { url });
-    const loadEnd = await webdriver(driverPort, 'POST', `/session/${id}/execute/async`, { script: LOAD_END_WEBDRIVER, args: [] });
-    return loadEnd - started;
-  } finally {
-    await webdriver(driverPort, 'DELETE', `/session/${id}`);
-  }
-}
-
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const show = (name, xs) => console.log(`${name.padEnd(12)} median ${median(xs)} ms   runs: ${xs.join(', ')} ms`);
-
-const shellTimes = [];
-await timeShell(); // warm the file cache once
-for (let i = 0; i < runs; i++) shellTimes.push(await timeShell());
-show('shell', shellTimes);
-
-let browserTimes = null;
-if (!existsSync(MINIBROWSER)) {
-  console.log(`MiniBrowser not found at ${MINIBROWSER}: no comparison`);
-} else {
-  const server = await serveDist();
-  const url = `http://127.0.0.1:${server.address().port}/index.html`;
-  const driverPort = 4444 + Math.floor(Math.random() * 1000);
-  const driver = spawn('WebKitWebDriver', [`--port=${driverPort}`], { stdio: 'ignore' });
-  try {
+// ---- X servers ---------------------------------------------------------------------------------
+let nextDisplay = 200 + Math.floor(Math.random() * 300);
+async function startX() {
+  for (let attempt = 0; attempt < 20; attempt++) {
+    const n = nextDisplay++;
+    if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
+    const proc = spawn('Xvfb', [`:${n}`, '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp', '-noreset'],
+      { stdio: 'ignore' });
     for (let i = 0; i < 100; i++) {
-      try { await fetch(`http://127.0.0.1:${driverPort}/status`); break; } catch { await sleep(50); }
+      if (existsSync(`/tmp/.X11-unix/X${n}`)) return { display: `:${n}`, proc };
+      if (proc.exitCode !== null) break;
+      await sleep(20);
     }
-    browserTimes = [];
-    await timeMiniBrowser(driverPort, url);
-    for (let i = 0; i < runs; i++) browserTimes.push(await timeMiniBrowser(driverPort, url));
-    show('MiniBrowser', browserTimes);
-    console.log(`ratio        shell / MiniBrowser = ${(median(shellTimes) / median(browserTimes)).toFixed(2)}`);
-  } finally {
-    driver.kill('SIGTERM');
-    server.close();
+    proc.kill();
   }
+  throw new Error('cannot start Xvfb');
+}
+async function stopProc(proc, signal = 'SIGTERM') {
+  if (!proc || proc.exitCode !== null || proc.signalCode !== null) return;
+  const exited = new Promise((r) => proc.once('exit', r));
+  proc.kill(signal);
+  if (await Promise.race([exited.then(() => true), sleep(3000).then(() => false)])) return;
+  proc.kill('SIGKILL');
+  await exited;
+}
+
+// ---- screen captures -----------------------------------------------------------------------------
+// One capture of the root window, every 4th pixel of every 4th row (enough to see a screen change).
+const STEP = 4;
+function capture(display) {
+  return new Promise((resolveCapture, reject) => {
+    const chunks = [];
+    const p = spawn('xwd', ['-root', '-silent', '-display', display]);
+    p.stdout.on('data', (c) => chunks.push(c));
+    p.on('error', reject);
+    p.on('close', (code) => {
+      if (code !== 0) return reject(new Error(`xwd exited with ${code}`));
+      resolveCapture(decodeXwd(Buffer.concat(chunks)));
+    });
+  });
+}
+function decodeXwd(buf) {
+  const u = (off) => buf.readUInt32BE(off);
+  const headerSize = u(0), width = u(16), height = u(20), byteOrder = u(28), bpp = u(44), bpl = u(48);
+  const masks = [u(56), u(60), u(64)], ncolors = u(76);
+  if (bpp !== 32 && bpp !== 24) throw new Error(`xwd gave ${bpp} bits per pixel`);
+  const bytes = Math.floor(bpl / width); // xwd pads 24-bit pixels to 4 bytes
+  const data = headerSize + ncolors * 12;
+  const w = Math.floor(width / STEP), h = Math.floor(height / STEP);
+  const px = new Uint32Array(w * h);
+  for (let y = 0; y < h; y++)
+    for (let x = 0; x < w; x++) {
+      const off = data + y * STEP * bpl + x * STEP * bytes;
+      px[y * w + x] = byteOrder === 0 ? buf.readUIntLE(off, 3) : buf.readUIntBE(off + bytes - 3, 3);
+    }
+  return { w, h, px, masks };
+}
+const differing = (a, b) => {
+  let n = 0;
+  for (let i = 0; i < a.px.length; i++) if (a.px[i] !== b.px[i]) n++;
+  return n;
+};
+function writePng(path, frame) {
+  const shift = (m) => 31 - Math.clz32(m & -m);
+  const [rm, gm, bm] = frame.masks;
+  const rows = [];
+  for (let y = 0; y < frame.h; y++) {
+    const row = Buffer.alloc(1 + frame.w * 3);
+    for (let x = 0; x < frame.w; x++) {
+      const v = frame.px[y * frame.w + x];
+      row[1 + x * 3] = (v & rm) >>> shift(rm);
+      row[2 + x * 3] = (v & gm) >>> shift(gm);
+      row[3 + x * 3] = (v & bm) >>> shift(bm);
+    }
+    rows.push(row);
+  }
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (b) => {
+    let c = 0xffffffff;
+    for (const x of b) c = crcTable[(c ^ x) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, body) => {
+    const len = Buffer.alloc(4); len.writeUInt32BE(body.length);
+    const tb = Buffer.concat([Buffer.from(type), body]);
+    const c = Buffer.alloc(4); c.writeUInt32BE(crc(tb));
+    return Buffer.concat([len, tb, c]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(frame.w, 0); ihdr.writeUInt32BE(frame.h, 4); ihdr[8] = 8; ihdr[9] = 2;
+  writeFileSync(path, Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', ihdr), chunk('IDAT', deflateSync(Buffer.concat(rows))), chunk('IEND', Buffer.alloc(0))]));
+}
+
+// ---- process trees -----------------------------------------------------------------------------------
+// Every process of one run: the descendants of the started process, and any process carrying the
+// run's marker in its environment (helpers that were reparented, such as a crash handler).
+function processTree(rootPid, marker) {
+  const parents = new Map();
+  const pids = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(name), Number(fields[1]));
+      pids.push(Number(name));
+    } catch { /* gone */ }
+  }
+  const inTree = new Set([rootPid]);
+  let grew = true;
+  while (grew) {
+    grew = false;
+    for (const pid of pids) if (!inTree.has(pid) && inTree.has(parents.get(pid))) { inTree.add(pid); grew = true; }
+  }
+  for (const pid of pids) {
+    if (inTree.has(pid)) continue;
+    try { if (readFileSync(`/proc/${pid}/environ`).includes(marker)) inTree.add(pid); } catch { /* gone or denied */ }
+  }
+  return [...inTree].filter((pid) => parents.has(pid));
+}
+function cpuTicks(pids) {
+  const out = new Map();
+  for (const pid of pids) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      out.set(pid, Number(f[11]) + Number(f[12])); // utime + stime
+    } catch { /* gone */ }
+  }
+  return out;
+}
+function pssKiB(pids) {
+  let sum = 0;
+  for (const pid of pids) {
+    try {
+      const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+      if (m) sum += Number(m[1]);
+    } catch { /* gone */ }
+  }
+  return sum;
+}
+
+// ---- the programs -------------------------------------------------------------------------------------
+function programs(url) {
+  const list = [{ label: 'shell', cmd: resolve(opts.shell), args: [], env: {}, startup: true }];
+  for (const s of opts.subjects) list.push({ label: s.label, cmd: s.path, args: [], env: s.env, startup: s.startup });
+  if (opts.minibrowser && existsSync(MINIBROWSER))
+    list.push({ label: 'MiniBrowser', cmd: MINIBROWSER, args: [url], env: {}, startup: true, resize: 'MiniBrowser' });
+  if (opts.chromium && existsSync(CHROMIUM))
+    list.push({ label: 'Chromium app', cmd: CHROMIUM, startup: false, env: {},
+      args: (home) => [`--app=${url}`, `--user-data-dir=${join(home, 'chromium')}`, `--window-size=${VIEW.width},${VIEW.height}`,
+        '--window-position=0,0', '--no-first-run', '--no-default-browser-check', '--disable-sync', '--no-sandbox',
+        '--password-store=basic', '--disable-background-networking'] });
+  return list;
+}
+
+let runCounter = 0;
+async function launch(program, display) {
+  const home = mkdtempSync(join(tmpdir(), 'veltrim-bench-'));
+  const marker = `VELTRIM_BENCH_RUN=${process.pid}-${++runCounter}`;
+  const env = { ...process.env, ...(TZ ? { TZ } : {}), ...program.env, DISPLAY: display, HOME: home, XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'), XDG_CONFIG_HOME: join(home, 'config'), [marker.split('=')[0]]: marker.split('=')[1] };
+  delete env.WAYLAND_DISPLAY;
+  const args = typeof program.args === 'function' ? program.args(home) : program.args;
+  const started = performance.now();
+  const proc = spawn(program.cmd, args, { env, stdio: 'ignore' });
+  return { proc, home, marker, started };
+}
+async function finish(run) {
+  await stopProc(run.proc);
+  for (const pid of processTree(run.proc.pid, run.marker)) try { process.kill(pid, 'SIGKILL'); } catch { /* gone */ }
+  rmSync(run.home, { recursive: true, force: true });
+}
+// MiniBrowser opens a larger window than the shell: give its page the shell's client area
+// (plus its tool bar) so that both draw the same number of pixels.
+async function resizeTo(display, className) {
+  for (let i = 0; i < 200; i++) {
+    try {
+      const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--class', className], { env: { ...process.env, DISPLAY: display } })
+        .toString().trim().split('\n').filter(Boolean);
+      if (ids.length) {
+        for (const id of ids) execFileSync('xdotool', ['windowsize', id, String(VIEW.width), String(VIEW.height + 47)],
+          { env: { ...process.env, DISPLAY: display } });
+        return true;
+      }
+    } catch { /* not mapped yet */ }
+    await sleep(10);
+  }
+  return false;
+}
+
+// Start to home screen drawn: captures are taken as fast as xwd allows until the screen has held
+// still for a while; the home screen is drawn at the first capture that differs from the last
+// one by no more than the ticking figures do (1% of the screen).
+const SETTLE_MS = 2500, LIMIT_MS = 60000, SAME = 0.01;
+async function timeStartup(program, url) {
+  const x = await startX();
+  const run = await launch(program, x.display);
+  const frames = [];
+  try {
+    if (program.resize) resizeTo(x.display, program.resize);
+    let lastChange = 0;
+    while (true) {
+      const t0 = performance.now();
+      const frame = await capture(x.display);
+      const t = (t0 + performance.now()) / 2 - run.started;
+      const prev = frames.at(-1);
+      if (!prev || differing(prev.frame, frame) > SAME * frame.px.length) lastChange = t;
+      frames.push({ t, frame });
+      if (frames.length > 1 && t - lastChange > SETTLE_MS && differing(frames[0].frame, frame) > 0.05 * frame.px.length) break;
+      if (t > LIMIT_MS) throw new Error(`${program.label}: the screen did not settle`);
+    }
+    const last = frames.at(-1).frame;
+    const drawn = frames.find(({ frame }) => differing(frame, last) <= SAME * last.px.length);
+    if (opts.snap) {
+      mkdirSync(opts.snap, { recursive: true });
+      writePng(join(opts.snap, `${program.label.replace(/\W+/g, '-')}.png`), last);
+    }
+    return drawn.t;
+  } finally {
+    await finish(run);
+    await stopProc(x.proc);
+  }
+}
+
+// Idle: start, wait until the sample, count CPU over the window before it, read PSS at it.
+async function idleRun(program) {
+  const x = await startX();
+  const run = await launch(program, x.display);
+  try {
+    if (program.resize) await resizeTo(x.display, program.resize);
+    const at = (s) => sleep(Math.max(0, run.started + s * 1000 - performance.now()));
+    await at(opts.idle - opts.window);
+    const before = cpuTicks(processTree(run.proc.pid, run.marker));
+    const t0 = performance.now();
+    await at(opts.idle);
+    const pids = processTree(run.proc.pid, run.marker);
+    const after = cpuTicks(pids);
+    const secs = (performance.now() - t0) / 1000;
+    const pss = pssKiB(pids);
+    let ticks = 0;
+    for (const [pid, t] of after) ticks += t - (before.get(pid) ?? 0);
+    if (run.proc.exitCode !== null) throw new Error(`${program.label} exited during the idle run`);
+    return { cpu: (100 * ticks) / CLK_TCK / secs, pssMB: pss / 1024, processes: pids.length };
+  } finally {
+    await finish(run);
+    await stopProc(x.proc);
+  }
+}
+
+// ---- figures -------------------------------------------------------------------------------------------
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const fmt = (x, d) => x.toFixed(d);
+function line(label, xs, unit, d) {
+  xs = xs.filter((x) => Number.isFinite(x));
+  return `${label.padEnd(14)} median ${fmt(median(xs), d).padStart(7)} ${unit}   range ${fmt(Math.min(...xs), d)}-${fmt(Math.max(...xs), d)}   runs: ${xs.map((x) => fmt(x, d)).join(', ')}`;
+}
+
+const server = await serveDist();
+const url = `http://127.0.0.1:${server.address().port}/index.html`;
+const list = programs(url);
+const startupList = list.filter((p) => p.startup);
+const results = new Map(list.map((p) => [p.label, { startup: [], cpu: [], pss: [], ratioStart: [], ratioCpu: [], ratioPss: [] }]));
+const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ')[0];
+console.log(`bench-shell: ${opts.rounds} rounds; idle sample at ${opts.idle} s, CPU over the ${opts.window} s before it; load ${load()}`);
+console.log(`time zone ${TZ ?? 'of the machine (no zone has a working afternoon now)'}: local time ${new Date().toLocaleString('en-GB', { timeZone: TZ ?? undefined, weekday: 'short', hour: '2-digit', minute: '2-digit' })}`);
+console.log(`programs: ${list.map((p) => p.label + (Object.keys(p.env).length ? ` (${Object.entries(p.env).map((e) => e.join('=')).join(' ')})` : '')).join(', ')}`);
+
+try {
+  if (opts.startup) for (const p of startupList) await timeStartup(p, url); // warm the file cache
+  for (let round = 0; round < opts.rounds; round++) {
+    const order = round % 2 ? [...startupList].reverse() : startupList;
+    if (opts.startup)
+      for (const p of order) {
+        try {
+          results.get(p.label).startup.push(await timeStartup(p, url));
+        } catch (e) {
+          console.log(`round ${round + 1}: ${e.message}; the round's start-up figures are left out`);
+          results.get(p.label).startup.push(NaN);
+        }
+      }
+    if (opts.idleRuns) {
+      const idle = await Promise.all((round % 2 ? [...list].reverse() : list).map(async (p) => [p.label, await idleRun(p)]));
+      for (const [label, r] of idle) {
+        results.get(label).cpu.push(r.cpu);
+        results.get(label).pss.push(r.pssMB);
+      }
+    }
+    const peer = results.get('MiniBrowser');
+    for (const p of list) {
+      const r = results.get(p.label);
+      if (!peer || p.label === 'MiniBrowser') continue;
+      if (opts.startup && r.startup.length && peer.startup.at(-1) > 0 && r.startup.at(-1) > 0)
+        r.ratioStart.push(r.startup.at(-1) / peer.startup.at(-1));
+      if (opts.idleRuns) { r.ratioCpu.push(r.cpu.at(-1) / peer.cpu.at(-1)); r.ratioPss.push(r.pss.at(-1) / peer.pss.at(-1)); }
+    }
+    console.log(`round ${round + 1}/${opts.rounds} done (load ${load()}): ` + list.map((p) => {
+      const r = results.get(p.label);
+      return `${p.label} ${r.startup.length ? fmt(r.startup.at(-1), 0) + ' ms ' : ''}${r.cpu.length ? fmt(r.cpu.at(-1), 1) + '% ' + fmt(r.pss.at(-1), 0) + ' MB' : ''}`;
+    }).join(' | '));
+  }
+} finally {
+  server.close();
+}
+
+if (opts.startup) {
+  console.log('\nstart to home screen drawn');
+  for (const p of startupList) console.log(line(p.label, results.get(p.label).startup, 'ms', 0));
+  for (const p of startupList) if (results.get(p.label).ratioStart.length) console.log(line(`  ${p.label}/MB`, results.get(p.label).ratioStart, 'x ', 2));
+}
+if (opts.idleRuns) {
+  console.log(`\nidle CPU on the home screen, % of one core over ${opts.window} s`);
+  for (const p of list) console.log(line(p.label, results.get(p.label).cpu, '% ', 1));
+  for (const p of list) if (results.get(p.label).ratioCpu.length) console.log(line(`  ${p.label}/MB`, results.get(p.label).ratioCpu, 'x ', 2));
+  console.log(`\nPSS of the process tree after ${opts.idle} s`);
+  for (const p of list) console.log(line(p.label, results.get(p.label).pss, 'MB', 0));
+  for (const p of list) if (results.get(p.label).ratioPss.length) console.log(line(`  ${p.label}/MB`, results.get(p.label).ratioPss, 'x ', 2));
 }
 
 const stripped = join(mkdtempSync(join(tmpdir(), 'veltrim-size-')), 'veltrim');
-copyFileSync(releaseShell, stripped);
-execFileSync('strip', [stripped]);
+execFileSync('strip', ['-o', stripped, resolve(opts.shell)]);
 const size = statSync(stripped).size;
-console.log(`binary       ${size} bytes stripped (${(size / 1024 / 1024).toFixed(2)} MiB) with the embedded front end`);
+console.log(`\nbinary         ${size} bytes stripped (${(size / 1024 / 1024).toFixed(2)} MiB) with the embedded front end`);
 rmSync(stripped, { force: true });

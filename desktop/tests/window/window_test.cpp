@@ -379,5 +379,19 @@ TEST(ShellWindow, SettingsScreenExportsThroughTheSaveDialogIntoTheChosenFile) {
     EXPECT_EQ(shell.wait_exit(), 0);
 }
 
+// A clock that moves a few figures all day is painted without accelerated compositing: with it,
+// every frame of a transition composites the whole page (several times the CPU with software GL).
+// The page sees the difference: 3D transforms are only rendered by the compositor.
+TEST(ShellWindow, PageIsPaintedWithoutAcceleratedCompositing) {
+    TempDir home;
+    auto run = run_script(home.path(), R"JS(
+      return { transform3d: matchMedia('(-webkit-transform-3d)').matches,
+               mediaQueryKnown: matchMedia('(-webkit-transform-3d)').media !== 'not all' };
+    )JS");
+    EXPECT_EQ(json::write(at(run.result, "mediaQueryKnown")), "true") << json::write(run.result);
+    EXPECT_EQ(json::write(at(run.result, "transform3d")), "false") << json::write(run.result);
+    EXPECT_EQ(run.exit_code, 0);
+}
+
 }  // namespace
 }  // namespace veltrim::testing

@@ -215,6 +215,15 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     return TRUE;
 }
 
+// The page is a clock that keeps a few small figures moving all day. With accelerated
+// compositing the engine composites the whole page for every frame of its transitions, which
+// with software GL (machines without a working GPU driver) costs several times what painting
+// the changed parts on the CPU does, and holds far more memory; the page is too small for a GPU
+// to make compositing pay off either, so compositing stays off.
+void tune_web_view_settings(WebKitSettings* settings) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
 void Runtime::create_web_context() {
     const std::string& id = context_.config.identifier;
     GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr));
@@ -306,6 +315,7 @@ void Runtime::create_window(const MainWindowSettings& s) {
     WebKitSettings* settings = webkit_web_view_get_settings(host.view);
     webkit_settings_set_enable_javascript(settings, !s.javascript_disabled);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
+    tune_web_view_settings(settings);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(host.view));  // the window owns the view
 
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
