@@ -42,8 +42,8 @@ DEBIAN_PACKAGES=(
   # build of the shell
   g++ cmake make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libgtest-dev
   # window tests and the shell benchmark (MiniBrowser ships with webkit2gtk-driver's libraries;
-  # x11-apps has xwd, which takes the benchmark's screen captures)
-  xvfb xauth xdotool webkit2gtk-driver x11-apps
+  # x11-apps has xwd, which takes the benchmark's screen captures; sqlite3 seeds its stored pay)
+  xvfb xauth xdotool webkit2gtk-driver x11-apps sqlite3
   # browser tests and screenshots
   chromium fonts-noto-cjk fonts-noto-color-emoji
   # the worker-picture generator

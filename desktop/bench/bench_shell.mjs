@@ -65,6 +65,23 @@ function parseArgs(argv) {
 
 const opts = parseArgs(process.argv.slice(2));
 
+// Every program starts with a monthly pay stored, so that the earnings figure rolls on every
+// 80 ms tick as it does for a user (with the default pay of 0 only the countdown would move).
+const SEEDED = { salary_params: JSON.stringify({ monthlySalary: 9000 }) };
+const SEED_SCRIPT = `for (const [k, v] of Object.entries(${JSON.stringify(SEEDED)})) if (localStorage.getItem(k) === null) localStorage.setItem(k, v);`;
+
+// The shell keeps local storage in WebKit's SQLite file of its origin, inside its data folder;
+// the file is written before the shell starts (values are UTF-16 text).
+function seedShellStorage(dataHome) {
+  const dir = join(dataHome, 'com.veltrim.app', 'localstorage');
+  mkdirSync(dir, { recursive: true });
+  const rows = Object.entries(SEEDED)
+    .map(([k, v]) => `INSERT INTO ItemTable VALUES('${k}', X'${Buffer.from(v, 'utf16le').toString('hex')}');`)
+    .join('');
+  execFileSync('sqlite3', [join(dir, 'veltrim_localhost_0.localstorage'),
+    `CREATE TABLE ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB NOT NULL ON CONFLICT FAIL);${rows}`]);
+}
+
 // The clock must tick during the measurement: every program runs in a time zone where it is now
 // the afternoon of a working day (the default working day is 09:00 to 18:00 with lunch at noon),
 // so the home screen counts down to the end of work the whole time.
@@ -95,6 +112,10 @@ const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '
 function serveDist() {
   const server = createServer((req, res) => {
     let path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (path === '/__seed.js') {
+      res.writeHead(200, { 'Content-Type': 'text/javascript' }).end(SEED_SCRIPT);
+      return;
+    }
     if (path.endsWith('/')) path += 'index.html';
     const file = normalize(join(dist, path));
     if (!file.startsWith(normalize(dist)) || !existsSync(file) || !statSync(file).isFile()) {
@@ -102,7 +123,10 @@ function serveDist() {
       return;
     }
     res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' });
-    res.end(readFileSync(file));
+    let body = readFileSync(file);
+    // The browsers get the same stored pay as the shell, before the app's own script runs.
+    if (path === '/index.html') body = body.toString().replace('<head>', '<head><script src="/__seed.js"></script>');
+    res.end(body);
   });
   return new Promise((r) => server.listen(0, '127.0.0.1', () => r(server)));
 }
@@ -115,8 +139,10 @@ async function startX() {
     if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
     const proc = spawn('Xvfb', [`:${n}`, '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp', '-noreset'],
       { stdio: 'ignore' });
+    // The socket appears a moment before the server answers: wait for a first capture.
     for (let i = 0; i < 100; i++) {
-      if (existsSync(`/tmp/.X11-unix/X${n}`)) return { display: `:${n}`, proc };
+      if (existsSync(`/tmp/.X11-unix/X${n}`) && (await capture(`:${n}`).then(() => true, () => false)))
+        return { display: `:${n}`, proc };
       if (proc.exitCode !== null) break;
       await sleep(20);
     }
@@ -256,8 +282,8 @@ function pssKiB(pids) {
 
 // ---- the programs -------------------------------------------------------------------------------------
 function programs(url) {
-  const list = [{ label: 'shell', cmd: resolve(opts.shell), args: [], env: {}, startup: true }];
-  for (const s of opts.subjects) list.push({ label: s.label, cmd: s.path, args: [], env: s.env, startup: s.startup });
+  const list = [{ label: 'shell', cmd: resolve(opts.shell), args: [], env: {}, startup: true, shell: true }];
+  for (const s of opts.subjects) list.push({ label: s.label, cmd: s.path, args: [], env: s.env, startup: s.startup, shell: true });
   if (opts.minibrowser && existsSync(MINIBROWSER))
     list.push({ label: 'MiniBrowser', cmd: MINIBROWSER, args: [url], env: {}, startup: true, resize: 'MiniBrowser' });
   if (opts.chromium && existsSync(CHROMIUM))
@@ -275,6 +301,7 @@ async function launch(program, display) {
   const env = { ...process.env, ...(TZ ? { TZ } : {}), ...program.env, DISPLAY: display, HOME: home, XDG_DATA_HOME: join(home, 'data'),
     XDG_CACHE_HOME: join(home, 'cache'), XDG_CONFIG_HOME: join(home, 'config'), [marker.split('=')[0]]: marker.split('=')[1] };
   delete env.WAYLAND_DISPLAY;
+  if (program.shell) seedShellStorage(env.XDG_DATA_HOME);
   const args = typeof program.args === 'function' ? program.args(home) : program.args;
   const started = performance.now();
   const proc = spawn(program.cmd, args, { env, stdio: 'ignore' });
