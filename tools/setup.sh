@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 DEBIAN_PACKAGES=(
   # build of the shell
   g++ cmake make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libgtest-dev
+  nlohmann-json3-dev
   # window tests and the shell benchmark (MiniBrowser ships with webkit2gtk-driver's libraries)
   xvfb xauth xdotool webkit2gtk-driver
   # browser tests and screenshots

@@ -114,8 +114,8 @@ std::optional<json::Value> Shell::wait_event(const std::string& event, std::chro
     auto until = std::chrono::steady_clock::now() + timeout;
     do {
         for (auto& e : events()) {
-            const json::Value* kind = e.find("event");
-            if (kind && kind->is_string() && kind->as_string() == event) return e;
+            const json::Value* kind = json::find(e, "event");
+            if (kind && kind->is_string() && kind->get<std::string>() == event) return e;
         }
         std::this_thread::sleep_for(50ms);
     } while (std::chrono::steady_clock::now() < until);

@@ -16,13 +16,13 @@ namespace {
 
 const json::Value& at(const json::Value& v, std::string_view key) {
     static const json::Value kNull;
-    const json::Value* m = v.find(key);
+    const json::Value* m = json::find(v, key);
     return m ? *m : kNull;
 }
 
 std::string text_at(const json::Value& v, std::string_view key) {
     const json::Value& m = at(v, key);
-    return m.is_string() ? m.as_string() : "<" + json::write(m) + ">";
+    return m.is_string() ? m.get<std::string>() : "<" + json::write(m) + ">";
 }
 
 // Runs the shell with a page script, returns the script's result and closes the window.
@@ -58,7 +58,7 @@ ScriptRun run_script(const fs::path& home, const std::string& body, ShellOptions
     auto script = shell.wait_event("script");
     EXPECT_TRUE(script) << shell.stderr_text();
     if (script) {
-        EXPECT_EQ(at(*script, "error").is_null(), true) << json::write(*script);
+        EXPECT_EQ(at(*script, "error").is_null(), true) << json::write(*script) << shell.stderr_text();
         run.result = at(*script, "result");
     }
     auto window = find_window(shell.pid());
@@ -134,6 +134,16 @@ TEST(ShellWindow, PolicyBlocksInlineScriptsAndOtherOriginsButAllowsInlineStyles)
       const missing = await fetch('/no/such/page');
       const js = [...document.scripts].map((s) => s.src).find((s) => s.endsWith('.js'));
       const script_type = js ? (await fetch(js)).headers.get('content-type') : 'none';
+      const odd = {};
+      for (const path of ['/%00', '/index.html%00', '/%zz']) {
+        const answer = await fetch(path);
+        odd[path] = answer.status + ' ' + (await answer.text()).includes('<title>岚栖时钟</title>');
+      }
+      const methods = {};
+      for (const method of ['HEAD', 'POST', 'PUT']) {
+        const answer = await fetch('/index.html', { method, body: method === 'HEAD' ? undefined : 'x' });
+        methods[method] = answer.status + ' ' + (await answer.text()).length + ' ' + answer.headers.get('content-type');
+      }
       await new Promise((resolve) => setTimeout(resolve, 200));
       return {
         inlineRan: window.__inlineRan,
@@ -145,6 +155,8 @@ TEST(ShellWindow, PolicyBlocksInlineScriptsAndOtherOriginsButAllowsInlineStyles)
         pageType: page.headers.get('content-type'),
         missingServes: (await missing.text()).includes('<title>岚栖时钟</title>'),
         scriptType: script_type,
+        odd,
+        methods,
       };
     )JS");
     const json::Value& r = run.result;
@@ -165,6 +177,10 @@ TEST(ShellWindow, PolicyBlocksInlineScriptsAndOtherOriginsButAllowsInlineStyles)
     EXPECT_EQ(text_at(r, "pageType"), "text/html; charset=utf-8");
     EXPECT_EQ(json::write(at(r, "missingServes")), "true");
     EXPECT_EQ(text_at(r, "scriptType"), "text/javascript; charset=utf-8");
+    for (const char* path : {"/%00", "/index.html%00", "/%zz"})
+        EXPECT_EQ(text_at(at(r, "odd"), path), "200 true") << path;
+    EXPECT_EQ(json::write(at(r, "methods")),
+              R"({"HEAD":"200 0 text/html; charset=utf-8","POST":"405 0 null","PUT":"405 0 null"})");
     EXPECT_EQ(run.exit_code, 0);
 }
 
@@ -183,6 +199,7 @@ TEST(ShellWindow, SaveDialogGrantsOnePathThatTheWriteCommandFills) {
         try { await ipc.invoke(command, payload, options); return 'resolved'; } catch (e) { return e instanceof Error ? e.message : 'not an Error'; }
       };
       out.message = await refusal('plugin:dialog|message', { message: 'hi' });
+      out.messageNumber = await refusal('plugin:dialog|message', 5);
       out.unknown = await refusal('plugin:nothing|here');
       out.unhandled = await refusal('plugin:window|title');
       out.beforeSave = await refusal('plugin:fs|write_text_file', new TextEncoder().encode('x'),
@@ -202,6 +219,7 @@ TEST(ShellWindow, SaveDialogGrantsOnePathThatTheWriteCommandFills) {
     auto run = run_script(home.path(), replace_all(script, "OTHER", json::quote(other.string())), options);
     const json::Value& r = run.result;
     EXPECT_EQ(text_at(r, "message"), "Command plugin:dialog|message not allowed by ACL");
+    EXPECT_EQ(text_at(r, "messageNumber"), "Command plugin:dialog|message not allowed by ACL");
     EXPECT_EQ(text_at(r, "unknown"), "Command plugin:nothing|here not allowed by ACL");
     EXPECT_EQ(text_at(r, "unhandled"), "Command plugin:window|title not found");
     EXPECT_EQ(text_at(r, "beforeSave"), "forbidden path: " + other.string());

@@ -1,5 +1,10 @@
-// The script that runs before the page's own scripts: the shell's presence flag and the
-// command bridge over the "veltrimIpc" message channel.
+// The script that runs before the page's own scripts in the app's top-level page: the shell's
+// presence flag and the command bridge over the "veltrimIpc" message channel.
+//
+// Each document's bridge makes a key of its own and hands it to the shell in its first message;
+// the shell then answers only messages that carry this key, so a frame inside the page (which
+// sees the channel but not the key) cannot send commands. A raw body travels
+// as Base64 text next to the JSON text of the command, so that only the small command is parsed.
 #pragma once
 
 namespace veltrim::platform::gtk {
@@ -7,6 +12,7 @@ namespace veltrim::platform::gtk {
 inline constexpr const char* kBridgeChannel = "veltrimIpc";
 
 inline constexpr const char* kBridgeScript = R"JS((() => {
+  if (window.top !== window) return;
   const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.veltrimIpc;
   if (!channel) return;
   const post = channel.postMessage.bind(channel);
@@ -17,6 +23,9 @@ inline constexpr const char* kBridgeScript = R"JS((() => {
     }
     return btoa(text);
   };
+  const words = crypto.getRandomValues(new Uint32Array(4));
+  const key = Array.from(words, (w) => w.toString(16).padStart(8, '0')).join('');
+  post({ hello: key }).catch(() => {});
   const invoke = (command, payload, options) => {
     let message;
     try {
@@ -28,12 +37,11 @@ inline constexpr const char* kBridgeScript = R"JS((() => {
         for (const name of Object.keys(given)) headers[name] = String(given[name]);
       }
       const raw = payload instanceof Uint8Array;
-      message = JSON.stringify({
-        cmd: String(command),
-        args: raw || payload === undefined ? null : payload,
+      message = {
+        key,
+        text: JSON.stringify({ cmd: String(command), args: raw || payload === undefined ? null : payload, headers }),
         body: raw ? toBase64(payload) : null,
-        headers,
-      });
+      };
     } catch (error) {
       return Promise.reject(new Error('invalid command arguments'));
     }

@@ -22,9 +22,11 @@ std::string read_text(const char* path) {
     return s.str();
 }
 
-std::string event_line(const char* event, json::Object fields) {
-    fields.insert(fields.begin(), {"event", json::Value(event)});
-    return json::write(json::Value(std::move(fields)));
+std::string event_line(const char* event, json::Value fields) {
+    json::Value line = json::Value::object();
+    line["event"] = event;
+    for (auto& [key, value] : fields.items()) line[key] = std::move(value);
+    return json::write(line);
 }
 
 void script_done(GObject* source, GAsyncResult* result, gpointer) {
