@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <sstream>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -179,8 +181,9 @@ TEST(ShellWindow, PolicyBlocksInlineScriptsAndOtherOriginsButAllowsInlineStyles)
     EXPECT_EQ(text_at(r, "scriptType"), "text/javascript; charset=utf-8");
     for (const char* path : {"/%00", "/index.html%00", "/%zz"})
         EXPECT_EQ(text_at(at(r, "odd"), path), "200 true") << path;
-    EXPECT_EQ(json::write(at(r, "methods")),
-              R"({"HEAD":"200 0 text/html; charset=utf-8","POST":"405 0 null","PUT":"405 0 null"})");
+    EXPECT_EQ(text_at(at(r, "methods"), "HEAD"), "200 0 text/html; charset=utf-8");
+    EXPECT_EQ(text_at(at(r, "methods"), "POST"), "405 0 null");
+    EXPECT_EQ(text_at(at(r, "methods"), "PUT"), "405 0 null");
     EXPECT_EQ(run.exit_code, 0);
 }
 
@@ -395,6 +398,179 @@ TEST(ShellWindow, SettingsScreenExportsThroughTheSaveDialogIntoTheChosenFile) {
     ASSERT_TRUE(window);
     close_window(window->id);
     EXPECT_EQ(shell.wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace veltrim::testing
+
+namespace veltrim::testing {
+namespace {
+
+// The page stays the app whatever it tries: a changed location, links and new windows.
+TEST(ShellWindow, TopLevelPageNeverLeavesTheAppOrigin) {
+    TempDir home;
+    auto run = run_script(home.path(), R"JS(
+      const start = location.href;
+      const opened = window.open('http://127.0.0.1:9/elsewhere');
+      const link = document.createElement('a');
+      link.href = 'http://127.0.0.1:9/linked';
+      link.target = '_blank';
+      document.body.appendChild(link);
+      link.click();
+      location.href = 'data:text/html,<title>foreign</title>';
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      const samePage = document.createElement('a');
+      samePage.href = 'about:blank';
+      document.body.appendChild(samePage);
+      samePage.click();
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      return { start, now: location.href, opened: opened === null, shell: window.__VELTRIM_SHELL__ === true };
+    )JS");
+    EXPECT_EQ(text_at(run.result, "now"), "veltrim://localhost/index.html") << json::write(run.result);
+    EXPECT_EQ(text_at(run.result, "start"), "veltrim://localhost/index.html");
+    EXPECT_EQ(json::write(at(run.result, "shell")), "true");
+    auto loads = events_of(run.events, "loaded");
+    ASSERT_EQ(loads.size(), 1u) << json::write(loads);
+    EXPECT_EQ(text_at(loads[0], "uri"), "veltrim://localhost/index.html");
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+// Only the top-level page's own bridge reaches the commands; a same-origin frame that posts to
+// the channel itself is refused, whatever form its message takes.
+TEST(ShellWindow, FramesInsideThePageCannotSendCommands) {
+    TempDir home;
+    ShellOptions options;
+    options.save_answer = (home.path() / "never.json").string();
+    auto run = run_script(home.path(), R"JS(
+      const frame = document.createElement('iframe');
+      frame.src = '/index.html?frame';
+      await new Promise((resolve) => { frame.onload = resolve; document.body.appendChild(frame); });
+      const channel = frame.contentWindow.webkit.messageHandlers.veltrimIpc;
+      const answer = async (message) => {
+        try { await channel.postMessage(message); return 'resolved'; } catch (e) { return String(e && e.message || e); }
+      };
+      const save = JSON.stringify({ cmd: 'plugin:dialog|save', args: { options: { title: 'x' } }, body: null, headers: {} });
+      return {
+        frameBridge: typeof frame.contentWindow.__VELTRIM_IPC__,
+        text: await answer(save),
+        guessedKey: await answer({ key: 'guess', text: save, body: null }),
+        noKey: await answer({ text: save, body: null }),
+        hello: await answer({ hello: 'mine' }),
+        afterHello: await answer({ key: 'mine', text: save, body: null }),
+        own: await window.__VELTRIM_IPC__.invoke('plugin:dialog|save', { options: { title: 'own' } }),
+      };
+    )JS", options);
+    const json::Value& r = run.result;
+    EXPECT_EQ(text_at(r, "frameBridge"), "undefined");
+    EXPECT_NE(text_at(r, "text"), "resolved");
+    for (const char* key : {"guessedKey", "noKey", "afterHello"})
+        EXPECT_EQ(text_at(r, key), "Command plugin:dialog|save not allowed by ACL") << key;
+    EXPECT_EQ(text_at(r, "hello"), "invalid command message");
+    EXPECT_EQ(text_at(r, "own"), options.save_answer);
+    auto dialogs = events_of(run.events, "save-dialog");
+    ASSERT_EQ(dialogs.size(), 1u) << json::write(dialogs);
+    EXPECT_EQ(text_at(dialogs[0], "title"), "own");
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+// Output of a helper process, line by line, from a file it writes to.
+class Helper {
+public:
+    Helper(const fs::path& out, std::vector<std::string> args) : out_(out) {
+        std::ofstream(out_).close();
+        pid_ = fork();
+        if (pid_ == 0) {
+            FILE* f = std::fopen(out_.c_str(), "w");
+            if (f) dup2(fileno(f), STDOUT_FILENO);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~Helper() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // The first line of the given ones that the helper printed, or none after the timeout.
+    std::optional<std::string> wait_line(const std::vector<std::string>& wanted, std::chrono::milliseconds timeout = 20s) {
+        auto until = std::chrono::steady_clock::now() + timeout;
+        do {
+            std::istringstream lines(read_file(out_));
+            std::string line;
+            while (std::getline(lines, line))
+                for (const auto& w : wanted)
+                    if (line == w) return line;
+            std::this_thread::sleep_for(50ms);
+        } while (std::chrono::steady_clock::now() < until);
+        return std::nullopt;
+    }
+
+private:
+    fs::path out_;
+    pid_t pid_ = -1;
+};
+
+int run_command(const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (auto a : args) argv.push_back(strdup(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Drags from the helper's button at (from) onto the point (to) with the pointer, as a user does.
+void drag(int from_x, int from_y, int to_x, int to_y) {
+    auto n = [](int v) { return std::to_string(v); };
+    run_command({"xdotool", "mousemove", n(from_x), n(from_y), "sleep", "0.3", "mousedown", "1", "sleep", "0.3",
+                 "mousemove", n(from_x + 10), n(from_y + 10), "sleep", "0.2", "mousemove", n((from_x + to_x) / 2),
+                 n((from_y + to_y) / 2), "sleep", "0.2", "mousemove", n(to_x + 5), n(to_y + 5), "sleep", "0.3",
+                 "mousemove", n(to_x), n(to_y), "sleep", "0.5", "mouseup", "1"});
+}
+
+TEST(ShellWindow, DroppedFilesAndLinksNeverReplaceTheApp) {
+    TempDir home;
+    ShellOptions options;
+    options.home = home.path();
+    options.script = "return { href: location.href };";
+    const fs::path dropped = home.path() / "dropped.txt";
+    std::ofstream(dropped) << "dropped file";
+    Shell shell(options);
+    ASSERT_TRUE(shell.wait_event("script")) << shell.stderr_text();
+    auto window = find_window(shell.pid());
+    ASSERT_TRUE(window);
+
+    const std::pair<const char*, std::string> drops[] = {
+        {"file", "file://" + dropped.string()},
+        {"link", "http://127.0.0.1:9/linked.html"},
+    };
+    int index = 0;
+    for (const auto& [what, uri] : drops) {
+        Helper source(home.path() / ("drag-" + std::to_string(index++) + ".txt"),
+                      {VELTRIM_DRAG_SOURCE, "700", "100", uri});
+        ASSERT_TRUE(source.wait_line({"ready"})) << what;
+        std::this_thread::sleep_for(300ms);  // the helper's window is drawn
+        drag(800, 150, 200, 300);
+        auto outcome = source.wait_line({"refused", "dropped"});
+        ASSERT_TRUE(outcome) << what << ": the drag never ended";
+        EXPECT_EQ(*outcome, "refused") << what;
+    }
+    close_window(window->id);
+    EXPECT_EQ(shell.wait_exit(), 0);
+    auto events = shell.events();
+    auto loads = events_of(events, "loaded");
+    ASSERT_EQ(loads.size(), 1u) << json::write(loads);
+    EXPECT_EQ(text_at(loads[0], "uri"), "veltrim://localhost/index.html");
+    EXPECT_TRUE(events_of(events, "load-failed").empty());
 }
 
 }  // namespace
