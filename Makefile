@@ -83,6 +83,7 @@ bench-shell: desktop
 	cmake --build $(BUILD_DIR)-bench -j2 --target veltrim
 	xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
 	  node desktop/bench/bench_shell.mjs $(BUILD_DIR)-bench/veltrim $(BUILD_DIR)/veltrim web/dist 5
+	xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" node desktop/bench/bench_write.mjs $(BUILD_DIR)-bench/veltrim 5
 
 clean:
 	rm -rf build web/dist test-results

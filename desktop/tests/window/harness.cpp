@@ -54,7 +54,7 @@ Shell::Shell(const ShellOptions& o) {
         if (eq != std::string::npos) env[kv.substr(0, eq)] = kv.substr(eq + 1);
     }
     env["HOME"] = o.home.string();
-    env["XDG_DATA_HOME"] = (o.home / "data").string();
+    env["XDG_DATA_HOME"] = (o.data_home ? *o.data_home : o.home / "data").string();
     env["XDG_CACHE_HOME"] = (o.home / "cache").string();
     env["XDG_CONFIG_HOME"] = (o.home / "config").string();
     env["GTK_USE_PORTAL"] = "0";

@@ -575,3 +575,58 @@ TEST(ShellWindow, DroppedFilesAndLinksNeverReplaceTheApp) {
 
 }  // namespace
 }  // namespace veltrim::testing
+
+namespace veltrim::testing {
+namespace {
+
+// Two instances over one data folder, each changing a stored value of its own: what each window
+// sees of the other's change, and what a later start finds.
+TEST(ShellWindow, TwoInstancesOnOneDataFolderLoseNothing) {
+    TempDir home;
+    ShellOptions first;
+    first.home = home.path() / "first";
+    first.script = R"JS(
+      localStorage.setItem('veltrim_instance_a', 'A');
+      const seen = await new Promise((resolve) => {
+        const check = () => localStorage.getItem('veltrim_instance_b');
+        addEventListener('storage', () => { if (check()) resolve('event'); });
+        let tries = 0;
+        const poll = () => { if (check()) resolve('read'); else if (++tries > 150) resolve('never'); else setTimeout(poll, 100); };
+        poll();
+      });
+      return { seen };
+    )JS";
+    ShellOptions second = first;
+    second.home = home.path() / "second";
+    second.script = R"JS(
+      localStorage.setItem('veltrim_instance_b', 'B');
+      return { a: localStorage.getItem('veltrim_instance_a') };
+    )JS";
+    // Both on the first one's data folder.
+    fs::create_directories(second.home);
+    Shell a(first);
+    ASSERT_TRUE(a.wait_event("loaded")) << a.stderr_text();
+    auto window_a = find_window(a.pid());
+    ASSERT_TRUE(window_a);
+    second.data_home = first.home / "data";
+    Shell b(second);
+    auto b_script = b.wait_event("script");
+    auto a_script = a.wait_event("script");
+    ASSERT_TRUE(a_script) << a.stderr_text();
+    EXPECT_NE(text_at(at(*a_script, "result"), "seen"), "never") << "the first window never saw the second's change";
+    if (b_script) EXPECT_EQ(text_at(at(*b_script, "result"), "a"), "A") << "the second window did not see the first's value";
+    if (auto window_b = find_window(b.pid(), 5s)) close_window(window_b->id);
+    EXPECT_EQ(b.wait_exit(), 0);
+    close_window(window_a->id);
+    EXPECT_EQ(a.wait_exit(), 0);
+
+    ShellOptions again;
+    again.home = first.home;
+    again.script = "return { a: localStorage.getItem('veltrim_instance_a'), b: localStorage.getItem('veltrim_instance_b') };";
+    auto run = run_script(first.home, *again.script);
+    EXPECT_EQ(text_at(run.result, "a"), "A");
+    EXPECT_EQ(text_at(run.result, "b"), "B");
+}
+
+}  // namespace
+}  // namespace veltrim::testing

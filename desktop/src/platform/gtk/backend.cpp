@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <list>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -92,6 +93,8 @@ struct WindowHost {
     // committed load of an app page, and required of every command until the next load.
     std::string bridge_key;
     bool awaiting_key = false;
+    // Raw bodies on their way in, by transfer number: their Base64 parts as they came.
+    std::map<int, std::vector<GCharPtr>> transfers;
 };
 
 class Reply;
@@ -99,7 +102,7 @@ class Reply;
 // A file write handed to the writer thread, with the body still in Base64 or already decoded.
 struct PendingWrite {
     FileWrite target;
-    GCharPtr base64;
+    std::vector<GCharPtr> base64;
     Bytes bytes;
     std::shared_ptr<Reply> reply;
     std::optional<std::string> error;
@@ -246,10 +249,26 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
             reply->value(nullptr);
             return TRUE;
         }
-        auto text = string_property(value, "text");
-        if (!text) throw CommandError("invalid command message");
         auto key = string_property(value, "key");
         const bool own_bridge = key && !host->bridge_key.empty() && *key == host->bridge_key && app_page(*host);
+        auto transfer = property(value, "transfer");
+        if (transfer && !jsc_value_is_number(transfer.get())) throw CommandError("invalid command message");
+        if (auto part = property(value, "part")) {
+            if (!own_bridge || !transfer || !jsc_value_is_string(part.get())) throw CommandError("invalid command message");
+            host->transfers[jsc_value_to_int32(transfer.get())].emplace_back(jsc_value_to_string(part.get()));
+            reply->value(nullptr);
+            return TRUE;
+        }
+        std::vector<GCharPtr> parts;
+        if (transfer) {
+            auto staged = host->transfers.find(jsc_value_to_int32(transfer.get()));
+            if (staged != host->transfers.end()) {
+                parts = std::move(staged->second);
+                host->transfers.erase(staged);
+            }
+        }
+        auto text = string_property(value, "text");
+        if (!text) throw CommandError("invalid command message");
         CommandCaller caller{host->label, own_bridge};
         Runtime* runtime = host->runtime;
         Invocation call = read_invocation(*text, runtime->context().permissions, caller);
@@ -264,11 +283,13 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
                 reply->value(*path);
             });
         } else if (call.command == "plugin:fs|write_text_file") {
-            const bool has_body = body || call.body;
+            const bool has_body = transfer || body || call.body;
             auto write = std::make_unique<PendingWrite>();
             write->target = prepare_write(runtime->granted(), call, has_body);
-            if (body) {
-                write->base64.reset(jsc_value_to_string(body.get()));
+            if (transfer) {
+                write->base64 = std::move(parts);
+            } else if (body) {
+                write->base64.emplace_back(jsc_value_to_string(body.get()));
             } else {
                 write->bytes = std::move(*call.body);
             }
@@ -289,12 +310,16 @@ void Runtime::write_later(std::unique_ptr<PendingWrite> write) {
     if (!writer_) {
         auto run = +[](gpointer job, gpointer) {
             auto* w = static_cast<PendingWrite*>(job);
-            if (w->base64) {
-                auto decoded = base64_decode(w->base64.get());
-                w->base64.reset();
-                if (decoded) w->bytes = std::move(*decoded);
-                else w->error = "invalid command body";
+            for (auto& part : w->base64) {
+                auto decoded = base64_decode(part.get());
+                part.reset();
+                if (!decoded) {
+                    w->error = "invalid command body";
+                    break;
+                }
+                w->bytes.insert(w->bytes.end(), decoded->begin(), decoded->end());
             }
+            w->base64.clear();
             if (!w->error) w->error = write_file(w->target, w->bytes);
             w->bytes = Bytes();
             g_idle_add_full(
@@ -349,6 +374,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* host = static_cast<WindowHost*>(data);
     host->bridge_key.clear();
     host->awaiting_key = true;
+    host->transfers.clear();
 }
 
 void Runtime::create_web_context() {

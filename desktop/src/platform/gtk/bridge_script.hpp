@@ -3,8 +3,8 @@
 //
 // Each document's bridge makes a key of its own and hands it to the shell in its first message;
 // the shell then answers only messages that carry this key, so a frame inside the page (which
-// sees the channel but not the key) cannot send commands. A raw body travels
-// as Base64 text next to the JSON text of the command, so that only the small command is parsed.
+// sees the channel but not the key) cannot send commands. A raw body travels as Base64 text in
+// parts ahead of the JSON text of its command, so that only the small command is parsed.
 #pragma once
 
 namespace veltrim::platform::gtk {
@@ -26,8 +26,13 @@ inline constexpr const char* kBridgeScript = R"JS((() => {
   const words = crypto.getRandomValues(new Uint32Array(4));
   const key = Array.from(words, (w) => w.toString(16).padStart(8, '0')).join('');
   post({ hello: key }).catch(() => {});
+  // A raw body goes ahead of its command in parts of this many bytes, each answered before the
+  // next is sent, so that no single message holds the shell up.
+  const PART = 0x30000;
+  let transfers = 0;
   const invoke = (command, payload, options) => {
     let message;
+    let raw = false;
     try {
       const headers = {};
       const given = options && options.headers;
@@ -36,16 +41,25 @@ inline constexpr const char* kBridgeScript = R"JS((() => {
       } else if (given) {
         for (const name of Object.keys(given)) headers[name] = String(given[name]);
       }
-      const raw = payload instanceof Uint8Array;
+      raw = payload instanceof Uint8Array;
       message = {
         key,
         text: JSON.stringify({ cmd: String(command), args: raw || payload === undefined ? null : payload, headers }),
-        body: raw ? toBase64(payload) : null,
       };
     } catch (error) {
       return Promise.reject(new Error('invalid command arguments'));
     }
-    return post(message).then(
+    const send = async () => {
+      if (raw) {
+        const transfer = ++transfers;
+        for (let i = 0; i < payload.length; i += PART) {
+          await post({ key, transfer, part: toBase64(payload.subarray(i, i + PART)) });
+        }
+        message.transfer = transfer;
+      }
+      return post(message);
+    };
+    return send().then(
       (answer) => (typeof answer === 'string' ? JSON.parse(answer) : null),
       (error) => {
         throw new Error(error && typeof error.message === 'string' ? error.message : String(error));
