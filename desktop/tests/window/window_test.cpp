@@ -8,6 +8,7 @@
 #include <sstream>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -579,51 +580,87 @@ TEST(ShellWindow, DroppedFilesAndLinksNeverReplaceTheApp) {
 namespace veltrim::testing {
 namespace {
 
-// Two instances over one data folder, each changing a stored value of its own: what each window
-// sees of the other's change, and what a later start finds.
+// A session bus of the test's own, for the programs started while it lives.
+class SessionBus {
+public:
+    explicit SessionBus(const fs::path& dir) : daemon_(dir / "bus.txt", {"dbus-daemon", "--session", "--nofork", "--print-address=1"}) {
+        for (int i = 0; i < 200 && address_.empty(); ++i) {
+            std::string text = read_file(dir / "bus.txt");
+            if (auto end = text.find('\n'); end != std::string::npos) address_ = text.substr(0, end);
+            else std::this_thread::sleep_for(50ms);
+        }
+        if (!address_.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+        setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus started on this one
+    }
+    ~SessionBus() {
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        unsetenv("NO_AT_BRIDGE");
+    }
+    bool available() const { return !address_.empty(); }
+
+private:
+    Helper daemon_;
+    std::string address_;
+};
+
+// Two starts over one data folder, each changing a stored value of its own: each window sees the
+// other's change as it happens, both changes survive, and a later start finds them.
 TEST(ShellWindow, TwoInstancesOnOneDataFolderLoseNothing) {
     TempDir home;
-    ShellOptions first;
-    first.home = home.path() / "first";
-    first.script = R"JS(
-      localStorage.setItem('veltrim_instance_a', 'A');
-      const seen = await new Promise((resolve) => {
-        const check = () => localStorage.getItem('veltrim_instance_b');
-        addEventListener('storage', () => { if (check()) resolve('event'); });
-        let tries = 0;
-        const poll = () => { if (check()) resolve('read'); else if (++tries > 150) resolve('never'); else setTimeout(poll, 100); };
-        poll();
+    SessionBus bus(home.path());
+    ASSERT_TRUE(bus.available()) << "no dbus-daemon";
+    ShellOptions options;
+    options.home = home.path();
+    options.script = R"JS(
+      const mine = localStorage.getItem('veltrim_instance_a') === null ? 'a' : 'b';
+      const other = mine === 'a' ? 'b' : 'a';
+      localStorage.setItem('veltrim_instance_' + mine, mine.toUpperCase());
+      alert('stored ' + mine);  // tells the test
+      // The first window waits for the second's change to arrive as a storage event.
+      const seen = mine === 'b' ? 'present' : await new Promise((resolve) => {
+        addEventListener('storage', (e) => { if (e.key === 'veltrim_instance_' + other) resolve('event'); });
+        setTimeout(() => resolve(localStorage.getItem('veltrim_instance_' + other) === null ? 'never' : 'read later'), 30000);
       });
-      return { seen };
+      return { mine, seen };
     )JS";
-    ShellOptions second = first;
-    second.home = home.path() / "second";
-    second.script = R"JS(
-      localStorage.setItem('veltrim_instance_b', 'B');
-      return { a: localStorage.getItem('veltrim_instance_a') };
-    )JS";
-    // Both on the first one's data folder.
-    fs::create_directories(second.home);
-    Shell a(first);
-    ASSERT_TRUE(a.wait_event("loaded")) << a.stderr_text();
-    auto window_a = find_window(a.pid());
-    ASSERT_TRUE(window_a);
-    second.data_home = first.home / "data";
-    Shell b(second);
-    auto b_script = b.wait_event("script");
-    auto a_script = a.wait_event("script");
-    ASSERT_TRUE(a_script) << a.stderr_text();
-    EXPECT_NE(text_at(at(*a_script, "result"), "seen"), "never") << "the first window never saw the second's change";
-    if (b_script) EXPECT_EQ(text_at(at(*b_script, "result"), "a"), "A") << "the second window did not see the first's value";
-    if (auto window_b = find_window(b.pid(), 5s)) close_window(window_b->id);
-    EXPECT_EQ(b.wait_exit(), 0);
-    close_window(window_a->id);
-    EXPECT_EQ(a.wait_exit(), 0);
+    Shell first(options);
+    ASSERT_TRUE(first.wait_event("loaded")) << first.stderr_text();
+    ASSERT_TRUE(find_window(first.pid()));
+    ASSERT_TRUE(first.wait_event("dialog", 60s)) << "the first page never stored its value";
+    ShellOptions again = options;  // its own probe, the same data folder
+    again.home = home.path() / "second";
+    again.data_home = home.path() / "data";
+    Shell second(again);
+    const auto handed_over = second.wait_exit(30s);
 
-    ShellOptions again;
-    again.home = first.home;
-    again.script = "return { a: localStorage.getItem('veltrim_instance_a'), b: localStorage.getItem('veltrim_instance_b') };";
-    auto run = run_script(first.home, *again.script);
+    // Every window's script result, whichever process showed the window.
+    auto scripts = [&] {
+        auto all = events_of(first.events(), "script");
+        for (auto& e : events_of(second.events(), "script")) all.push_back(e);
+        return all;
+    };
+    for (int i = 0; i < 800 && scripts().size() < 2; ++i) std::this_thread::sleep_for(50ms);
+    auto results = scripts();
+    ASSERT_EQ(results.size(), 2u) << first.stderr_text() << second.stderr_text();
+    std::map<std::string, std::string> seen;
+    for (const auto& r : results) {
+        EXPECT_TRUE(at(r, "error").is_null()) << json::write(r);
+        seen[text_at(at(r, "result"), "mine")] = text_at(at(r, "result"), "seen");
+    }
+    EXPECT_EQ(seen["a"], "event") << "the first window did not see the second's change as it happened";
+    EXPECT_EQ(seen["b"], "present") << "the second window did not find the first's value";
+    EXPECT_EQ(handed_over, 0) << "the second start hands its window over and exits with 0";
+
+    // Close every window as the user does; the process ends with 0 after the last.
+    for (Shell* shell : {&second, &first})
+        while (auto window = find_window(shell->pid(), 3s)) {
+            close_window(window->id);
+            std::this_thread::sleep_for(500ms);
+        }
+    EXPECT_EQ(first.wait_exit(), 0);
+
+    auto run = run_script(home.path() / "again", "return { a: localStorage.getItem('veltrim_instance_a'), b: localStorage.getItem('veltrim_instance_b') };",
+                          [&] { ShellOptions o; o.data_home = home.path() / "data"; return o; }());
     EXPECT_EQ(text_at(run.result, "a"), "A");
     EXPECT_EQ(text_at(run.result, "b"), "B");
 }

@@ -522,6 +522,23 @@ public:
         g_unix_signal_add(SIGTERM, session_end, nullptr);
         g_unix_signal_add(SIGHUP, session_end, nullptr);
 
+        // One process per user session: a second start hands its window over to the running one,
+        // so that every window shares one web context and one local storage, and exits.
+        const std::string id = context.config.identifier;
+        auto app = adopt(g_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+        {
+            ErrorSlot error;
+            if (!g_application_register(app.get(), nullptr, error.slot())) {
+                auto e = error.take();
+                log_warning(std::string("running as an independent instance: ") + (e ? e->message : "no session bus"));
+            } else if (g_application_get_is_remote(app.get())) {
+                g_application_activate(app.get());
+                GDBusConnection* bus = g_application_get_dbus_connection(app.get());
+                if (bus) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+                return {RunOutcome::Kind::Exited, 0, {}};
+            }
+        }
+
         auto runtime = std::make_unique<Runtime>(std::move(context));
         try {
             runtime->create_web_context();
@@ -530,6 +547,17 @@ public:
         } catch (const std::exception& e) {
             return {RunOutcome::Kind::SetupFailed, 0, e.what()};
         }
+        // Later starts: a new window of each kind that is created at start.
+        g_signal_connect(app.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer data) {
+                             auto* r = static_cast<Runtime*>(data);
+                             try {
+                                 for (const auto& w : r->context().config.windows)
+                                     if (w.create) r->create_window(w);
+                             } catch (const std::exception& e) {
+                                 log_warning(e.what());
+                             }
+                         }),
+                         runtime.get());
         if (setup_) {
             if (auto error = setup_(*runtime)) return {RunOutcome::Kind::SetupFailed, 0, *error};
         }

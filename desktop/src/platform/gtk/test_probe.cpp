@@ -14,8 +14,6 @@
 namespace veltrim::platform::gtk::test_probe {
 
 namespace {
-bool script_started = false;
-
 // With VELTRIM_TEST_STALLS set, a heartbeat on the main loop measures the longest gap between
 // two beats while the page script runs.
 bool measuring = false;
@@ -71,8 +69,8 @@ void title_done(GObject* source, GAsyncResult* result, gpointer) {
     report(event_line("loaded", {{"uri", json::Value(uri ? uri : "")}, {"title", json::Value(title ? title.get() : "")}}));
 
     const char* script_path = std::getenv("VELTRIM_TEST_SCRIPT");
-    if (script_started || !script_path || !*script_path) return;
-    script_started = true;
+    if (g_object_get_data(G_OBJECT(view), "veltrim-script-started") || !script_path || !*script_path) return;
+    g_object_set_data(G_OBJECT(view), "veltrim-script-started", GINT_TO_POINTER(1));
     if (std::getenv("VELTRIM_TEST_STALLS")) {
         g_timeout_add(2, &heartbeat, nullptr);
         last_beat = 0;
