@@ -96,9 +96,13 @@ bench-home: web
 
 # The release shell against WebKitGTK's MiniBrowser and Chromium in app mode showing the same
 # front end: start to home screen drawn, idle CPU and PSS after 3 minutes (7 alternated rounds,
-# each program on an X server of its own).
+# each program on an X server of its own); then a 50 MB file write against a 1-byte one, with the
+# longest stall of the window's main loop during each (on the test build, which can report it).
 bench-shell: desktop
 	node desktop/bench/bench_shell.mjs --shell $(BUILD_DIR)/veltrim --dist web/dist --rounds 7
+	cmake -S desktop -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DVELTRIM_TEST_BUILD=ON >/dev/null
+	cmake --build $(BUILD_DIR)-bench -j2 --target veltrim
+	xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" node desktop/bench/bench_write.mjs $(BUILD_DIR)-bench/veltrim 5
 
 clean:
 	rm -rf build web/dist test-results

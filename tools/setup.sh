@@ -41,9 +41,11 @@ if [ "${1:-}" = "--check-node" ]; then exit 0; fi
 DEBIAN_PACKAGES=(
   # build of the shell
   g++ cmake make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libgtest-dev
+  nlohmann-json3-dev
   # window tests and the shell benchmark (MiniBrowser ships with webkit2gtk-driver's libraries;
-  # x11-apps has xwd, which takes the benchmark's screen captures; sqlite3 seeds its stored pay)
-  xvfb xauth xdotool webkit2gtk-driver x11-apps sqlite3
+  # x11-apps has xwd, which takes the benchmark's screen captures; sqlite3 seeds its stored pay;
+  # the two-instance window test runs its own dbus-daemon)
+  xvfb xauth xdotool webkit2gtk-driver x11-apps sqlite3 dbus
   # browser tests and screenshots
   chromium fonts-noto-cjk fonts-noto-color-emoji
   # the worker-picture generator

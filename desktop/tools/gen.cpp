@@ -207,7 +207,7 @@ int gen_icons(const fs::path& out_path, const std::vector<std::string>& items) {
 // ---- context --------------------------------------------------------------------------------
 
 const Value& member(const Value& object, std::string_view key, const std::string& where) {
-    const Value* v = object.find(key);
+    const Value* v = veltrim::json::find(object, key);
     if (!v) fail(where + ": missing \"" + std::string(key) + "\"");
     return *v;
 }
@@ -215,7 +215,7 @@ const Value& member(const Value& object, std::string_view key, const std::string
 std::string text_of(const Value& object, std::string_view key, const std::string& where) {
     const Value& v = member(object, key, where);
     if (!v.is_string()) fail(where + ": \"" + std::string(key) + "\" must be a string");
-    return v.as_string();
+    return veltrim::json::as_string(v);
 }
 
 std::string number_literal(double d) {
@@ -235,9 +235,9 @@ std::string strings_literal(const std::vector<std::string>& items) {
 std::vector<std::string> strings_of(const Value& v, const std::string& where) {
     std::vector<std::string> out;
     if (!v.is_array()) fail(where + " must be a list");
-    for (const auto& item : v.as_array()) {
+    for (const auto& item : v) {
         if (!item.is_string()) fail(where + " must hold texts");
-        out.push_back(item.as_string());
+        out.push_back(veltrim::json::as_string(item));
     }
     return out;
 }
@@ -280,19 +280,19 @@ std::string window_literal(const Value& w) {
     out << "        w.label = " << cpp_string(text_of(w, "label", "window")) << ";\n";
     out << "        w.url = " << cpp_string(text_of(w, "url", "window")) << ";\n";
     out << "        w.title = " << cpp_string(text_of(w, "title", "window")) << ";\n";
-    out << "        w.width = " << number_literal(member(w, "width", "window").as_number()) << ";\n";
-    out << "        w.height = " << number_literal(member(w, "height", "window").as_number()) << ";\n";
+    out << "        w.width = " << number_literal(veltrim::json::as_number(member(w, "width", "window"))) << ";\n";
+    out << "        w.height = " << number_literal(veltrim::json::as_number(member(w, "height", "window"))) << ";\n";
     for (auto& [json_name, field] : kSizes) {
         known.insert(json_name);
-        if (const Value* v = w.find(json_name); v && !v->is_null())
-            out << "        w." << field << " = " << number_literal(v->as_number()) << ";\n";
+        if (const Value* v = veltrim::json::find(w, json_name); v && !v->is_null())
+            out << "        w." << field << " = " << number_literal(veltrim::json::as_number(*v)) << ";\n";
     }
     for (auto& [json_name, field] : kFlags) {
         known.insert(json_name);
-        if (const Value* v = w.find(json_name))
-            out << "        w." << field << " = " << (v->as_bool() ? "true" : "false") << ";\n";
+        if (const Value* v = veltrim::json::find(w, json_name))
+            out << "        w." << field << " = " << (veltrim::json::as_bool(*v) ? "true" : "false") << ";\n";
     }
-    for (auto& [key, _] : w.as_object())
+    for (auto& [key, _] : veltrim::json::as_object(w).items())
         if (!known.count(key)) fail("window: unknown setting \"" + key + "\"");
     out << "        c.windows.push_back(std::move(w));\n    }\n";
     return out.str();
@@ -315,9 +315,9 @@ int gen_context(const fs::path& app_json, const fs::path& build_json, const fs::
     out << "    c.version = " << cpp_string(text_of(app, "version", "app.json")) << ";\n";
     out << "    c.identifier = " << cpp_string(text_of(app, "identifier", "app.json")) << ";\n";
     const Value& section = member(app, "app", "app.json");
-    for (const auto& w : member(section, "windows", "app").as_array()) out << window_literal(w);
+    for (const auto& w : veltrim::json::as_array(member(section, "windows", "app"))) out << window_literal(w);
     const Value& security = member(section, "security", "app");
-    for (const auto& directive : member(security, "csp", "security").as_array()) {
+    for (const auto& directive : veltrim::json::as_array(member(security, "csp", "security"))) {
         std::vector<std::string> parts = strings_of(directive, "csp directive");
         if (parts.empty()) fail("empty csp directive");
         std::vector<std::string> sources;
@@ -344,10 +344,10 @@ int gen_context(const fs::path& app_json, const fs::path& build_json, const fs::
     const Value& permissions = member(catalogue, "permissions", "catalogue");
     const Value& sets = member(catalogue, "sets", "catalogue");
     out << "PermissionManifests built_permission_manifests() {\n    PermissionManifests m;\n";
-    for (const auto& [id, p] : permissions.as_object())
+    for (const auto& [id, p] : veltrim::json::as_object(permissions).items())
         out << "    m.permissions.emplace(" << cpp_string(id) << ", Permission{" << cpp_string(text_of(p, "service", id))
             << ", " << strings_literal(strings_of(member(p, "commands", id), id)) << "});\n";
-    for (const auto& [id, members] : sets.as_object())
+    for (const auto& [id, members] : veltrim::json::as_object(sets).items())
         out << "    m.sets.emplace(" << cpp_string(id) << ", std::vector<std::string>" << strings_literal(strings_of(members, id))
             << ");\n";
     out << "    return m;\n}\n\n";
@@ -363,11 +363,11 @@ int gen_context(const fs::path& app_json, const fs::path& build_json, const fs::
     std::function<void(const std::string&, const std::string&, int)> resolve = [&](const std::string& id,
                                                                                  const std::string& entry, int depth) {
         if (depth > 16) fail("permission set " + id + " includes itself");
-        if (const Value* set = sets.find(id)) {
+        if (const Value* set = veltrim::json::find(sets, id)) {
             for (const auto& member_id : strings_of(*set, id)) resolve(member_id, entry, depth + 1);
             return;
         }
-        const Value* p = permissions.find(id);
+        const Value* p = veltrim::json::find(permissions, id);
         if (!p) fail("unknown permission " + id);
         for (const auto& command : strings_of(member(*p, "commands", id), id)) {
             auto& entries = table["plugin:" + text_of(*p, "service", id) + "|" + command];
@@ -378,7 +378,7 @@ int gen_context(const fs::path& app_json, const fs::path& build_json, const fs::
         auto it = capabilities.find(cap_id);
         if (it == capabilities.end()) fail("capability " + cap_id + " not found in " + capabilities_dir.string());
         const Value& cap = it->second;
-        bool local = member(cap, "local", cap_id).as_bool();
+        bool local = veltrim::json::as_bool(member(cap, "local", cap_id));
         std::string entry = std::string("{") + (local ? "OriginKind::Local" : "OriginKind::Remote") + ", " +
                             strings_literal(strings_of(member(cap, "windows", cap_id), cap_id)) + ", {}, std::nullopt}";
         for (const auto& id : strings_of(member(cap, "permissions", cap_id), cap_id)) resolve(id, entry, 0);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace veltrim {
 
@@ -90,11 +91,15 @@ std::optional<std::string> percent_decode(std::string_view text) {
 std::optional<ServedAsset> serve_asset(const AssetTable& table, std::string_view request_path) {
     std::string_view raw = request_path;
     if (!raw.empty() && raw.back() == '/') raw.remove_suffix(1);
+    // A path that does not decode (a stray "%", a NUL byte) names no file: it takes the start page.
     auto decoded = percent_decode(raw);
-    if (!decoded) return std::nullopt;
-    std::string path = decoded->empty() ? std::string("index.html") : *decoded;
-    if (path.front() != '/') path.insert(path.begin(), '/');
-    const std::array<std::string, 4> candidates = {path, path + ".html", path + "/index.html", "/index.html"};
+    std::vector<std::string> candidates;
+    if (decoded) {
+        std::string path = decoded->empty() ? std::string("index.html") : *decoded;
+        if (path.front() != '/') path.insert(path.begin(), '/');
+        candidates = {path, path + ".html", path + "/index.html"};
+    }
+    candidates.push_back("/index.html");
     for (const auto& key : candidates) {
         if (!table.find(key)) continue;
         auto bytes = table.get(key);

@@ -70,7 +70,8 @@ struct ServedAsset {
 
 // Answers a request path of the app's origin: the path loses a trailing "/" and is
 // percent-decoded, an empty path means "index.html", and the keys tried in order are the path,
-// the path + ".html", the path + "/index.html" and "/index.html".
+// the path + ".html", the path + "/index.html" and "/index.html". A path that does not decode
+// goes straight to "/index.html". None only when the table lacks the file or its data is damaged.
 std::optional<ServedAsset> serve_asset(const AssetTable& table, std::string_view request_path);
 
 // The media type of a file, from its extension or, failing that, from its first bytes.

@@ -1,67 +1,49 @@
-// A small JSON value with a strict parser and a compact writer. Objects keep their members in
-// the order they were written, so generated code and answers follow their source.
+// JSON values for the bridge, the generator and the configuration files: nlohmann's
+// ordered_json (members keep the order they were written in), read strictly with a depth and
+// size limit, written compactly.
 #pragma once
 
-#include <cstdint>
-#include <map>
-#include <optional>
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <variant>
-#include <vector>
 
 namespace veltrim::json {
 
-class Value;
-using Array = std::vector<Value>;
-using Object = std::vector<std::pair<std::string, Value>>;
-
-class Value {
-public:
-    Value() = default;
-    Value(std::nullptr_t) {}
-    Value(bool b) : data_(b) {}
-    Value(double d) : data_(d) {}
-    Value(int i) : data_(static_cast<double>(i)) {}
-    Value(std::string s) : data_(std::move(s)) {}
-    Value(const char* s) : data_(std::string(s)) {}
-    Value(Array a) : data_(std::move(a)) {}
-    Value(Object o) : data_(std::move(o)) {}
-
-    bool is_null() const { return std::holds_alternative<std::monostate>(data_); }
-    bool is_bool() const { return std::holds_alternative<bool>(data_); }
-    bool is_number() const { return std::holds_alternative<double>(data_); }
-    bool is_string() const { return std::holds_alternative<std::string>(data_); }
-    bool is_array() const { return std::holds_alternative<Array>(data_); }
-    bool is_object() const { return std::holds_alternative<Object>(data_); }
-
-    // Typed access; throws std::runtime_error naming the expected kind when the value differs.
-    bool as_bool() const;
-    double as_number() const;
-    const std::string& as_string() const;
-    const Array& as_array() const;
-    const Object& as_object() const;
-
-    // The member with the given key, or nullptr when this is no object or has no such member.
-    const Value* find(std::string_view key) const;
-
-private:
-    std::variant<std::monostate, bool, double, std::string, Array, Object> data_;
-};
+using Value = nlohmann::ordered_json;
+using Array = Value::array_t;
 
 struct ParseError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Parses one JSON text (RFC 8259); anything after the value but white space is an error.
-Value parse(std::string_view text);
+struct Limits {
+    std::size_t max_bytes = std::size_t{1} << 30;  // longer texts are refused unread
+    std::size_t max_depth = 256;                    // arrays and objects nested deeper are refused
+};
 
-// Compact JSON text; non-ASCII characters are written as they are.
+// Parses one JSON text (RFC 8259); anything after the value but white space is an error, and so
+// is a text beyond the limits. Numbers with an integral value read as integers, as a page's
+// numbers do.
+Value parse(std::string_view text, const Limits& limits = {});
+
+// Compact JSON text; non-ASCII characters are written as they are (invalid UTF-8 is replaced).
 std::string write(const Value& value);
 
 // The JSON string literal of a text, with its quotes.
 std::string quote(std::string_view text);
+
+// The member with the given key, or nullptr when the value is no object or has no such member.
+const Value* find(const Value& value, std::string_view key);
+
+// Typed access; throws std::runtime_error naming the expected kind when the value differs.
+const std::string& as_string(const Value& value);
+double as_number(const Value& value);
+bool as_bool(const Value& value);
+// The value itself, checked to be an array (or an object) for iterating.
+const Value& as_array(const Value& value);
+const Value& as_object(const Value& value);
 
 }  // namespace veltrim::json

@@ -17,6 +17,19 @@ bool is_app_origin(std::string_view uri) {
     return authority == kAppHost;
 }
 
+AppAnswer answer_app_request(const AssetTable& table, std::string_view method, std::string_view path) {
+    AppAnswer answer;
+    if (method != "GET" && method != "HEAD") {
+        answer.status = 405;
+        answer.with_body = false;
+        return answer;
+    }
+    answer.with_body = method == "GET";
+    answer.asset = serve_asset(table, path);
+    if (!answer.asset) answer.status = 404;
+    return answer;
+}
+
 bool HeaderLess::operator()(std::string_view a, std::string_view b) const {
     auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
     size_t n = std::min(a.size(), b.size());
@@ -59,61 +72,85 @@ std::optional<Bytes> base64_decode(std::string_view text) {
     return out;
 }
 
-Invocation parse_invocation(std::string_view message) {
-    json::Value doc;
+namespace {
+
+json::Value read_message(std::string_view message) {
     try {
-        doc = json::parse(message);
+        return json::parse(message);
     } catch (const json::ParseError&) {
         throw CommandError("invalid command message");
     }
-    const json::Value* cmd = doc.find("cmd");
-    if (!cmd || !cmd->is_string() || cmd->as_string().empty()) throw CommandError("invalid command message");
+}
+
+std::string command_of(const json::Value& doc) {
+    const json::Value* cmd = json::find(doc, "cmd");
+    if (!cmd || !cmd->is_string() || cmd->get_ref<const std::string&>().empty())
+        throw CommandError("invalid command message");
+    return cmd->get<std::string>();
+}
+
+Invocation invocation_of(json::Value& doc, std::string command) {
     Invocation call;
-    call.command = cmd->as_string();
-    call.args = json::Object{};
-    if (const json::Value* args = doc.find("args"); args && !args->is_null()) {
+    call.command = std::move(command);
+    call.args = json::Value::object();
+    if (auto args = doc.find("args"); args != doc.end() && !args->is_null()) {
         if (!args->is_object()) throw CommandError("command arguments must be an object");
-        call.args = *args;
+        call.args = std::move(*args);
     }
-    if (const json::Value* body = doc.find("body"); body && !body->is_null()) {
+    if (const json::Value* body = json::find(doc, "body"); body && !body->is_null()) {
         if (!body->is_string()) throw CommandError("invalid command body");
-        auto bytes = base64_decode(body->as_string());
+        auto bytes = base64_decode(body->get_ref<const std::string&>());
         if (!bytes) throw CommandError("invalid command body");
         call.body = std::move(*bytes);
     }
-    if (const json::Value* headers = doc.find("headers"); headers && !headers->is_null()) {
+    if (const json::Value* headers = json::find(doc, "headers"); headers && !headers->is_null()) {
         if (!headers->is_object()) throw CommandError("invalid command headers");
-        for (const auto& [name, value] : headers->as_object()) {
+        for (const auto& [name, value] : headers->items()) {
             if (!value.is_string()) throw CommandError("invalid command headers");
-            call.headers[name] = value.as_string();
+            call.headers[name] = value.get<std::string>();
         }
     }
     return call;
 }
 
+}  // namespace
+
+Invocation parse_invocation(std::string_view message) {
+    json::Value doc = read_message(message);
+    std::string command = command_of(doc);
+    return invocation_of(doc, std::move(command));
+}
+
+Invocation read_invocation(std::string_view message, const PermissionTable& table, const CommandCaller& caller) {
+    json::Value doc = read_message(message);
+    std::string command = command_of(doc);
+    if (auto refused = check_command(table, command, caller)) throw CommandError(*refused);
+    return invocation_of(doc, std::move(command));
+}
+
 SaveDialogOptions parse_save_options(const json::Value& args) {
     SaveDialogOptions out;
-    const json::Value* options = args.find("options");
+    const json::Value* options = json::find(args, "options");
     if (!options || options->is_null()) return out;
     if (!options->is_object()) throw CommandError("invalid save dialog options");
     auto text = [&](const json::Value& holder, std::string_view key) -> std::string {
-        const json::Value* v = holder.find(key);
+        const json::Value* v = json::find(holder, key);
         if (!v || v->is_null()) return {};
         if (!v->is_string()) throw CommandError("invalid save dialog options");
-        return v->as_string();
+        return v->get<std::string>();
     };
     out.title = text(*options, "title");
     out.default_path = text(*options, "defaultPath");
-    if (const json::Value* filters = options->find("filters"); filters && !filters->is_null()) {
+    if (const json::Value* filters = json::find(*options, "filters"); filters && !filters->is_null()) {
         if (!filters->is_array()) throw CommandError("invalid save dialog options");
-        for (const auto& f : filters->as_array()) {
+        for (const auto& f : *filters) {
             if (!f.is_object()) throw CommandError("invalid save dialog options");
             FileFilter filter{text(f, "name"), {}};
-            if (const json::Value* exts = f.find("extensions"); exts && !exts->is_null()) {
+            if (const json::Value* exts = json::find(f, "extensions"); exts && !exts->is_null()) {
                 if (!exts->is_array()) throw CommandError("invalid save dialog options");
-                for (const auto& e : exts->as_array()) {
+                for (const auto& e : *exts) {
                     if (!e.is_string()) throw CommandError("invalid save dialog options");
-                    filter.extensions.push_back(e.as_string());
+                    filter.extensions.push_back(e.get<std::string>());
                 }
             }
             out.filters.push_back(std::move(filter));
@@ -140,7 +177,7 @@ bool GrantedPaths::allows(std::string_view path) const {
     return normal && paths_.count(*normal) > 0;
 }
 
-void write_text_file(const GrantedPaths& granted, const Invocation& call) {
+FileWrite prepare_write(const GrantedPaths& granted, const Invocation& call, bool has_body) {
     auto header = call.headers.find("path");
     if (header == call.headers.end()) throw CommandError("missing path header");
     auto path = percent_decode(header->second);
@@ -152,19 +189,26 @@ void write_text_file(const GrantedPaths& granted, const Invocation& call) {
             throw CommandError("invalid options header");
         }
     }
-    if (!call.body) throw CommandError("missing file contents");
+    if (!has_body) throw CommandError("missing file contents");
     if (!granted.allows(*path)) throw CommandError("forbidden path: " + *path);
+    return FileWrite{*normalize_absolute(*path), *path};
+}
 
-    const std::string target = *normalize_absolute(*path);
+std::optional<std::string> write_file(const FileWrite& target, std::span<const std::uint8_t> bytes) {
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(target.c_str(), "wb"));
-    if (!file) throw CommandError("failed to open " + *path + ": " + std::strerror(errno));
-    const Bytes& bytes = *call.body;
+    std::unique_ptr<std::FILE, Closer> file(std::fopen(target.path.c_str(), "wb"));
+    if (!file) return "failed to open " + target.shown + ": " + std::strerror(errno);
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-        throw CommandError("failed to write " + *path + ": " + std::strerror(errno));
-    if (std::fclose(file.release()) != 0) throw CommandError("failed to write " + *path + ": " + std::strerror(errno));
+        return "failed to write " + target.shown + ": " + std::strerror(errno);
+    if (std::fclose(file.release()) != 0) return "failed to write " + target.shown + ": " + std::strerror(errno);
+    return std::nullopt;
+}
+
+void write_text_file(const GrantedPaths& granted, const Invocation& call) {
+    FileWrite target = prepare_write(granted, call, call.body.has_value());
+    if (auto error = write_file(target, *call.body)) throw CommandError(*error);
 }
 
 }  // namespace veltrim::platform

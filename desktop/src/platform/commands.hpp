@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "../context/asset_table.hpp"
 #include "../context/json.hpp"
+#include "../context/permissions.hpp"
 
 namespace veltrim::platform {
 
@@ -22,6 +24,16 @@ inline constexpr std::string_view kAppOrigin = "veltrim://localhost";
 
 // True when the address belongs to the app's origin (scheme and host, no port, no user info).
 bool is_app_origin(std::string_view uri);
+
+// The answer to a request of the app's origin: GET serves the asset, HEAD its headers alone (an
+// empty body), and every other method gets 405 with an empty body. The asset is none with 404
+// (nothing to serve) and 405.
+struct AppAnswer {
+    int status = 200;
+    std::optional<ServedAsset> asset;
+    bool with_body = true;
+};
+AppAnswer answer_app_request(const AssetTable& table, std::string_view method, std::string_view path);
 
 // A failed command; the message is what the page's promise rejects with.
 struct CommandError : std::runtime_error {
@@ -44,6 +56,10 @@ struct Invocation {
 
 // The bridge's message: {"cmd": text, "args": object|null, "body": base64|null, "headers": {..}}.
 Invocation parse_invocation(std::string_view message);
+
+// The same for a caller: a command outside the caller's grant is refused ("Command <name> not
+// allowed by ACL") before anything else of the message is looked at.
+Invocation read_invocation(std::string_view message, const PermissionTable& table, const CommandCaller& caller);
 
 std::optional<Bytes> base64_decode(std::string_view text);
 
@@ -73,8 +89,21 @@ private:
     std::set<std::string> paths_;
 };
 
-// Writes the raw body to the file named by the percent-encoded `path` header, creating or
-// truncating it. Throws CommandError ("forbidden path: " + path when it was never granted).
+// A checked file write: the normalised path to open and the path as the page gave it.
+struct FileWrite {
+    std::string path;
+    std::string shown;
+};
+
+// Checks the write's headers (`path` percent-encoded, `options` JSON or absent), that it has a
+// body, and the grant. Throws CommandError ("forbidden path: " + path when it was never granted).
+FileWrite prepare_write(const GrantedPaths& granted, const Invocation& call, bool has_body);
+
+// Creates or truncates the file and writes the bytes; the error text on failure. Touches nothing
+// but the file, so it may run on any thread.
+std::optional<std::string> write_file(const FileWrite& target, std::span<const std::uint8_t> bytes);
+
+// Both steps with the raw body of the call. Throws CommandError.
 void write_text_file(const GrantedPaths& granted, const Invocation& call);
 
 }  // namespace veltrim::platform

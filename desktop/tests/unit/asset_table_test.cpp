@@ -75,6 +75,13 @@ TEST_F(SmallTable, ServesRequestPathsByTheOriginsRules) {
         {"/assets/../../etc/passwd", "/index.html"},
         {"/assets/%2e%2e/%2e%2e/etc/passwd", "/index.html"},
         {"/assets/pic.png", "/assets/pic.png"},
+        // Paths that do not decode take the start page.
+        {"/%zz", "/index.html"},
+        {"/%00", "/index.html"},
+        {"/a%00b", "/index.html"},
+        {"/index.html%00", "/index.html"},
+        {"/about%", "/index.html"},
+        {"/about%4", "/index.html"},
     };
     for (auto [path, key] : cases) {
         auto served = serve_asset(table_, path);
@@ -82,8 +89,6 @@ TEST_F(SmallTable, ServesRequestPathsByTheOriginsRules) {
         EXPECT_EQ(served->key, key) << path;
         EXPECT_EQ(served->bytes, raw_[key]) << path;
     }
-    EXPECT_EQ(serve_asset(table_, "/%zz"), std::nullopt);
-    EXPECT_EQ(serve_asset(table_, "/a%00b"), std::nullopt);
     EXPECT_EQ(serve_asset(table_, "/broken.js"), std::nullopt);
 }
 

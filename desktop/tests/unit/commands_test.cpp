@@ -74,6 +74,36 @@ TEST(Invocation, ParsesArgumentsOrARawBodyWithHeaders) {
         EXPECT_THROW(parse_invocation(bad), CommandError) << bad;
 }
 
+TEST(Invocation, RefusesCommandsOutsideTheGrantBeforeLookingAtTheirArguments) {
+    PermissionTable table;
+    table.emplace("plugin:dialog|save", std::vector<PermissionEntry>{{OriginKind::Local, {"main"}, {}, std::nullopt}});
+    auto refusal = [&](std::string_view message, CommandCaller caller) {
+        try {
+            read_invocation(message, table, caller);
+            return std::string("accepted");
+        } catch (const CommandError& e) {
+            return std::string(e.what());
+        }
+    };
+    const std::pair<const char*, const char*> refused[] = {
+        {R"({"cmd":"plugin:dialog|message","args":5})", "plugin:dialog|message"},
+        {R"({"cmd":"plugin:dialog|message","args":[1],"body":"***","headers":{"a":1}})", "plugin:dialog|message"},
+        {R"({"cmd":"plugin:nothing|here","body":7})", "plugin:nothing|here"},
+        {R"({"cmd":"plugin:fs|write_text_file","headers":[]})", "plugin:fs|write_text_file"},
+    };
+    for (auto [message, name] : refused)
+        EXPECT_EQ(refusal(message, {"main", true}), "Command " + std::string(name) + " not allowed by ACL") << message;
+    // A granted command from the wrong place is refused the same way, whatever its arguments.
+    EXPECT_EQ(refusal(R"({"cmd":"plugin:dialog|save","args":5})", {"main", false}),
+              "Command plugin:dialog|save not allowed by ACL");
+    EXPECT_EQ(refusal(R"({"cmd":"plugin:dialog|save","args":5})", {"other", true}),
+              "Command plugin:dialog|save not allowed by ACL");
+    // Granted: now the arguments count.
+    EXPECT_EQ(refusal(R"({"cmd":"plugin:dialog|save","args":5})", {"main", true}), "command arguments must be an object");
+    EXPECT_EQ(refusal(R"({"cmd":"plugin:dialog|save","args":{}})", {"main", true}), "accepted");
+    EXPECT_EQ(refusal("not json", {"main", true}), "invalid command message");
+}
+
 TEST(Base64, DecodesPaddedTextAndRefusesTheRest) {
     auto text = [](std::string_view s) {
         auto b = base64_decode(s);
@@ -181,6 +211,47 @@ TEST_F(TempFolder, WriteRefusesPathsNeverGrantedAndBadRequests) {
     const fs::path gone = dir_ / "gone" / "x.json";
     granted.grant(gone.string());
     EXPECT_EQ(message(write_call(gone.string(), "x")).rfind("failed to open " + gone.string(), 0), 0u);
+}
+
+}  // namespace
+}  // namespace veltrim::platform
+
+namespace veltrim::platform {
+namespace {
+
+TEST(AppRequests, GetServesHeadAnswersHeadersAloneOtherMethodsAre405) {
+    const AssetTable table = embedded_asset_table();
+    struct Case {
+        const char* method;
+        const char* path;
+        int status;
+        bool with_body;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"GET", "/index.html", 200, true, "/index.html"},
+        {"GET", "/%zz", 200, true, "/index.html"},
+        {"GET", "/index.html%00", 200, true, "/index.html"},
+        {"HEAD", "/index.html", 200, false, "/index.html"},
+        {"HEAD", "/%00", 200, false, "/index.html"},
+        {"POST", "/index.html", 405, false, nullptr},
+        {"PUT", "/index.html", 405, false, nullptr},
+        {"DELETE", "/", 405, false, nullptr},
+        {"OPTIONS", "/", 405, false, nullptr},
+        {"get", "/", 405, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        AppAnswer a = answer_app_request(table, c.method, c.path);
+        EXPECT_EQ(a.status, c.status) << c.method << " " << c.path;
+        EXPECT_EQ(a.with_body, c.with_body) << c.method << " " << c.path;
+        if (c.key) {
+            ASSERT_TRUE(a.asset) << c.method << " " << c.path;
+            EXPECT_EQ(a.asset->key, c.key);
+            EXPECT_EQ(a.asset->content_type, "text/html; charset=utf-8");
+        } else {
+            EXPECT_FALSE(a.asset) << c.method << " " << c.path;
+        }
+    }
 }
 
 }  // namespace

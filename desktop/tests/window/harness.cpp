@@ -54,7 +54,7 @@ Shell::Shell(const ShellOptions& o) {
         if (eq != std::string::npos) env[kv.substr(0, eq)] = kv.substr(eq + 1);
     }
     env["HOME"] = o.home.string();
-    env["XDG_DATA_HOME"] = (o.home / "data").string();
+    env["XDG_DATA_HOME"] = (o.data_home ? *o.data_home : o.home / "data").string();
     env["XDG_CACHE_HOME"] = (o.home / "cache").string();
     env["XDG_CONFIG_HOME"] = (o.home / "config").string();
     env["GTK_USE_PORTAL"] = "0";
@@ -114,8 +114,8 @@ std::optional<json::Value> Shell::wait_event(const std::string& event, std::chro
     auto until = std::chrono::steady_clock::now() + timeout;
     do {
         for (auto& e : events()) {
-            const json::Value* kind = e.find("event");
-            if (kind && kind->is_string() && kind->as_string() == event) return e;
+            const json::Value* kind = json::find(e, "event");
+            if (kind && kind->is_string() && kind->get<std::string>() == event) return e;
         }
         std::this_thread::sleep_for(50ms);
     } while (std::chrono::steady_clock::now() < until);

@@ -33,6 +33,7 @@ private:
 
 struct ShellOptions {
     fs::path home;                          // XDG data, cache and config folders go below it
+    std::optional<fs::path> data_home;      // another XDG data folder than home/data
     std::optional<std::string> script;      // page script body (an async function body)
     std::optional<std::string> save_answer; // the save dialog's answer ("-" cancels)
     std::optional<std::string> confirm;     // "ok" to accept confirmation dialogs

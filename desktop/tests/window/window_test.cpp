@@ -4,8 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <sstream>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -16,13 +19,13 @@ namespace {
 
 const json::Value& at(const json::Value& v, std::string_view key) {
     static const json::Value kNull;
-    const json::Value* m = v.find(key);
+    const json::Value* m = json::find(v, key);
     return m ? *m : kNull;
 }
 
 std::string text_at(const json::Value& v, std::string_view key) {
     const json::Value& m = at(v, key);
-    return m.is_string() ? m.as_string() : "<" + json::write(m) + ">";
+    return m.is_string() ? m.get<std::string>() : "<" + json::write(m) + ">";
 }
 
 // Runs the shell with a page script, returns the script's result and closes the window.
@@ -58,7 +61,7 @@ ScriptRun run_script(const fs::path& home, const std::string& body, ShellOptions
     auto script = shell.wait_event("script");
     EXPECT_TRUE(script) << shell.stderr_text();
     if (script) {
-        EXPECT_EQ(at(*script, "error").is_null(), true) << json::write(*script);
+        EXPECT_EQ(at(*script, "error").is_null(), true) << json::write(*script) << shell.stderr_text();
         run.result = at(*script, "result");
     }
     auto window = find_window(shell.pid());
@@ -134,6 +137,16 @@ TEST(ShellWindow, PolicyBlocksInlineScriptsAndOtherOriginsButAllowsInlineStyles)
       const missing = await fetch('/no/such/page');
       const js = [...document.scripts].map((s) => s.src).find((s) => s.endsWith('.js'));
       const script_type = js ? (await fetch(js)).headers.get('content-type') : 'none';
+      const odd = {};
+      for (const path of ['/%00', '/index.html%00', '/%zz']) {
+        const answer = await fetch(path);
+        odd[path] = answer.status + ' ' + (await answer.text()).includes('<title>岚栖时钟</title>');
+      }
+      const methods = {};
+      for (const method of ['HEAD', 'POST', 'PUT']) {
+        const answer = await fetch('/index.html', { method, body: method === 'HEAD' ? undefined : 'x' });
+        methods[method] = answer.status + ' ' + (await answer.text()).length + ' ' + answer.headers.get('content-type');
+      }
       await new Promise((resolve) => setTimeout(resolve, 200));
       return {
         inlineRan: window.__inlineRan,
@@ -145,6 +158,8 @@ TEST(ShellWindow, PolicyBlocksInlineScriptsAndOtherOriginsButAllowsInlineStyles)
         pageType: page.headers.get('content-type'),
         missingServes: (await missing.text()).includes('<title>岚栖时钟</title>'),
         scriptType: script_type,
+        odd,
+        methods,
       };
     )JS");
     const json::Value& r = run.result;
@@ -165,6 +180,11 @@ TEST(ShellWindow, PolicyBlocksInlineScriptsAndOtherOriginsButAllowsInlineStyles)
     EXPECT_EQ(text_at(r, "pageType"), "text/html; charset=utf-8");
     EXPECT_EQ(json::write(at(r, "missingServes")), "true");
     EXPECT_EQ(text_at(r, "scriptType"), "text/javascript; charset=utf-8");
+    for (const char* path : {"/%00", "/index.html%00", "/%zz"})
+        EXPECT_EQ(text_at(at(r, "odd"), path), "200 true") << path;
+    EXPECT_EQ(text_at(at(r, "methods"), "HEAD"), "200 0 text/html; charset=utf-8");
+    EXPECT_EQ(text_at(at(r, "methods"), "POST"), "405 0 null");
+    EXPECT_EQ(text_at(at(r, "methods"), "PUT"), "405 0 null");
     EXPECT_EQ(run.exit_code, 0);
 }
 
@@ -183,6 +203,7 @@ TEST(ShellWindow, SaveDialogGrantsOnePathThatTheWriteCommandFills) {
         try { await ipc.invoke(command, payload, options); return 'resolved'; } catch (e) { return e instanceof Error ? e.message : 'not an Error'; }
       };
       out.message = await refusal('plugin:dialog|message', { message: 'hi' });
+      out.messageNumber = await refusal('plugin:dialog|message', 5);
       out.unknown = await refusal('plugin:nothing|here');
       out.unhandled = await refusal('plugin:window|title');
       out.beforeSave = await refusal('plugin:fs|write_text_file', new TextEncoder().encode('x'),
@@ -202,6 +223,7 @@ TEST(ShellWindow, SaveDialogGrantsOnePathThatTheWriteCommandFills) {
     auto run = run_script(home.path(), replace_all(script, "OTHER", json::quote(other.string())), options);
     const json::Value& r = run.result;
     EXPECT_EQ(text_at(r, "message"), "Command plugin:dialog|message not allowed by ACL");
+    EXPECT_EQ(text_at(r, "messageNumber"), "Command plugin:dialog|message not allowed by ACL");
     EXPECT_EQ(text_at(r, "unknown"), "Command plugin:nothing|here not allowed by ACL");
     EXPECT_EQ(text_at(r, "unhandled"), "Command plugin:window|title not found");
     EXPECT_EQ(text_at(r, "beforeSave"), "forbidden path: " + other.string());
@@ -391,6 +413,270 @@ TEST(ShellWindow, PageIsPaintedWithoutAcceleratedCompositing) {
     EXPECT_EQ(json::write(at(run.result, "mediaQueryKnown")), "true") << json::write(run.result);
     EXPECT_EQ(json::write(at(run.result, "transform3d")), "false") << json::write(run.result);
     EXPECT_EQ(run.exit_code, 0);
+}
+
+}  // namespace
+}  // namespace veltrim::testing
+
+namespace veltrim::testing {
+namespace {
+
+// The page stays the app whatever it tries: a changed location, links and new windows.
+TEST(ShellWindow, TopLevelPageNeverLeavesTheAppOrigin) {
+    TempDir home;
+    auto run = run_script(home.path(), R"JS(
+      const start = location.href;
+      const opened = window.open('http://127.0.0.1:9/elsewhere');
+      const link = document.createElement('a');
+      link.href = 'http://127.0.0.1:9/linked';
+      link.target = '_blank';
+      document.body.appendChild(link);
+      link.click();
+      location.href = 'data:text/html,<title>foreign</title>';
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      const samePage = document.createElement('a');
+      samePage.href = 'about:blank';
+      document.body.appendChild(samePage);
+      samePage.click();
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      return { start, now: location.href, opened: opened === null, shell: window.__VELTRIM_SHELL__ === true };
+    )JS");
+    EXPECT_EQ(text_at(run.result, "now"), "veltrim://localhost/index.html") << json::write(run.result);
+    EXPECT_EQ(text_at(run.result, "start"), "veltrim://localhost/index.html");
+    EXPECT_EQ(json::write(at(run.result, "shell")), "true");
+    auto loads = events_of(run.events, "loaded");
+    ASSERT_EQ(loads.size(), 1u) << json::write(loads);
+    EXPECT_EQ(text_at(loads[0], "uri"), "veltrim://localhost/index.html");
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+// Only the top-level page's own bridge reaches the commands; a same-origin frame that posts to
+// the channel itself is refused, whatever form its message takes.
+TEST(ShellWindow, FramesInsideThePageCannotSendCommands) {
+    TempDir home;
+    ShellOptions options;
+    options.save_answer = (home.path() / "never.json").string();
+    auto run = run_script(home.path(), R"JS(
+      const frame = document.createElement('iframe');
+      frame.src = '/index.html?frame';
+      await new Promise((resolve) => { frame.onload = resolve; document.body.appendChild(frame); });
+      const channel = frame.contentWindow.webkit.messageHandlers.veltrimIpc;
+      const answer = async (message) => {
+        try { await channel.postMessage(message); return 'resolved'; } catch (e) { return String(e && e.message || e); }
+      };
+      const save = JSON.stringify({ cmd: 'plugin:dialog|save', args: { options: { title: 'x' } }, body: null, headers: {} });
+      return {
+        frameBridge: typeof frame.contentWindow.__VELTRIM_IPC__,
+        text: await answer(save),
+        guessedKey: await answer({ key: 'guess', text: save, body: null }),
+        noKey: await answer({ text: save, body: null }),
+        hello: await answer({ hello: 'mine' }),
+        afterHello: await answer({ key: 'mine', text: save, body: null }),
+        own: await window.__VELTRIM_IPC__.invoke('plugin:dialog|save', { options: { title: 'own' } }),
+      };
+    )JS", options);
+    const json::Value& r = run.result;
+    EXPECT_EQ(text_at(r, "frameBridge"), "undefined");
+    EXPECT_NE(text_at(r, "text"), "resolved");
+    for (const char* key : {"guessedKey", "noKey", "afterHello"})
+        EXPECT_EQ(text_at(r, key), "Command plugin:dialog|save not allowed by ACL") << key;
+    EXPECT_EQ(text_at(r, "hello"), "invalid command message");
+    EXPECT_EQ(text_at(r, "own"), options.save_answer);
+    auto dialogs = events_of(run.events, "save-dialog");
+    ASSERT_EQ(dialogs.size(), 1u) << json::write(dialogs);
+    EXPECT_EQ(text_at(dialogs[0], "title"), "own");
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+// Output of a helper process, line by line, from a file it writes to.
+class Helper {
+public:
+    Helper(const fs::path& out, std::vector<std::string> args) : out_(out) {
+        std::ofstream(out_).close();
+        pid_ = fork();
+        if (pid_ == 0) {
+            FILE* f = std::fopen(out_.c_str(), "w");
+            if (f) dup2(fileno(f), STDOUT_FILENO);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~Helper() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // The first line of the given ones that the helper printed, or none after the timeout.
+    std::optional<std::string> wait_line(const std::vector<std::string>& wanted, std::chrono::milliseconds timeout = 20s) {
+        auto until = std::chrono::steady_clock::now() + timeout;
+        do {
+            std::istringstream lines(read_file(out_));
+            std::string line;
+            while (std::getline(lines, line))
+                for (const auto& w : wanted)
+                    if (line == w) return line;
+            std::this_thread::sleep_for(50ms);
+        } while (std::chrono::steady_clock::now() < until);
+        return std::nullopt;
+    }
+
+private:
+    fs::path out_;
+    pid_t pid_ = -1;
+};
+
+int run_command(const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (auto a : args) argv.push_back(strdup(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Drags from the helper's button at (from) onto the point (to) with the pointer, as a user does.
+void drag(int from_x, int from_y, int to_x, int to_y) {
+    auto n = [](int v) { return std::to_string(v); };
+    run_command({"xdotool", "mousemove", n(from_x), n(from_y), "sleep", "0.3", "mousedown", "1", "sleep", "0.3",
+                 "mousemove", n(from_x + 10), n(from_y + 10), "sleep", "0.2", "mousemove", n((from_x + to_x) / 2),
+                 n((from_y + to_y) / 2), "sleep", "0.2", "mousemove", n(to_x + 5), n(to_y + 5), "sleep", "0.3",
+                 "mousemove", n(to_x), n(to_y), "sleep", "0.5", "mouseup", "1"});
+}
+
+TEST(ShellWindow, DroppedFilesAndLinksNeverReplaceTheApp) {
+    TempDir home;
+    ShellOptions options;
+    options.home = home.path();
+    options.script = "return { href: location.href };";
+    const fs::path dropped = home.path() / "dropped.txt";
+    std::ofstream(dropped) << "dropped file";
+    Shell shell(options);
+    ASSERT_TRUE(shell.wait_event("script")) << shell.stderr_text();
+    auto window = find_window(shell.pid());
+    ASSERT_TRUE(window);
+
+    const std::pair<const char*, std::string> drops[] = {
+        {"file", "file://" + dropped.string()},
+        {"link", "http://127.0.0.1:9/linked.html"},
+    };
+    int index = 0;
+    for (const auto& [what, uri] : drops) {
+        Helper source(home.path() / ("drag-" + std::to_string(index++) + ".txt"),
+                      {VELTRIM_DRAG_SOURCE, "700", "100", uri});
+        ASSERT_TRUE(source.wait_line({"ready"})) << what;
+        std::this_thread::sleep_for(300ms);  // the helper's window is drawn
+        drag(800, 150, 200, 300);
+        auto outcome = source.wait_line({"refused", "dropped"});
+        ASSERT_TRUE(outcome) << what << ": the drag never ended";
+        EXPECT_EQ(*outcome, "refused") << what;
+    }
+    close_window(window->id);
+    EXPECT_EQ(shell.wait_exit(), 0);
+    auto events = shell.events();
+    auto loads = events_of(events, "loaded");
+    ASSERT_EQ(loads.size(), 1u) << json::write(loads);
+    EXPECT_EQ(text_at(loads[0], "uri"), "veltrim://localhost/index.html");
+    EXPECT_TRUE(events_of(events, "load-failed").empty());
+}
+
+}  // namespace
+}  // namespace veltrim::testing
+
+namespace veltrim::testing {
+namespace {
+
+// A session bus of the test's own, for the programs started while it lives.
+class SessionBus {
+public:
+    explicit SessionBus(const fs::path& dir) : daemon_(dir / "bus.txt", {"dbus-daemon", "--session", "--nofork", "--print-address=1"}) {
+        for (int i = 0; i < 200 && address_.empty(); ++i) {
+            std::string text = read_file(dir / "bus.txt");
+            if (auto end = text.find('\n'); end != std::string::npos) address_ = text.substr(0, end);
+            else std::this_thread::sleep_for(50ms);
+        }
+        if (!address_.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+        setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus started on this one
+    }
+    ~SessionBus() {
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        unsetenv("NO_AT_BRIDGE");
+    }
+    bool available() const { return !address_.empty(); }
+
+private:
+    Helper daemon_;
+    std::string address_;
+};
+
+// Two starts over one data folder, each changing a stored value of its own: each window sees the
+// other's change as it happens, both changes survive, and a later start finds them.
+TEST(ShellWindow, TwoInstancesOnOneDataFolderLoseNothing) {
+    TempDir home;
+    SessionBus bus(home.path());
+    ASSERT_TRUE(bus.available()) << "no dbus-daemon";
+    ShellOptions options;
+    options.home = home.path();
+    options.script = R"JS(
+      const mine = localStorage.getItem('veltrim_instance_a') === null ? 'a' : 'b';
+      const other = mine === 'a' ? 'b' : 'a';
+      localStorage.setItem('veltrim_instance_' + mine, mine.toUpperCase());
+      alert('stored ' + mine);  // tells the test
+      // The first window waits for the second's change to arrive as a storage event.
+      const seen = mine === 'b' ? 'present' : await new Promise((resolve) => {
+        addEventListener('storage', (e) => { if (e.key === 'veltrim_instance_' + other) resolve('event'); });
+        setTimeout(() => resolve(localStorage.getItem('veltrim_instance_' + other) === null ? 'never' : 'read later'), 30000);
+      });
+      return { mine, seen };
+    )JS";
+    Shell first(options);
+    ASSERT_TRUE(first.wait_event("loaded")) << first.stderr_text();
+    ASSERT_TRUE(find_window(first.pid()));
+    ASSERT_TRUE(first.wait_event("dialog", 60s)) << "the first page never stored its value";
+    ShellOptions again = options;  // its own probe, the same data folder
+    again.home = home.path() / "second";
+    again.data_home = home.path() / "data";
+    Shell second(again);
+    const auto handed_over = second.wait_exit(30s);
+
+    // Every window's script result, whichever process showed the window.
+    auto scripts = [&] {
+        auto all = events_of(first.events(), "script");
+        for (auto& e : events_of(second.events(), "script")) all.push_back(e);
+        return all;
+    };
+    for (int i = 0; i < 800 && scripts().size() < 2; ++i) std::this_thread::sleep_for(50ms);
+    auto results = scripts();
+    ASSERT_EQ(results.size(), 2u) << first.stderr_text() << second.stderr_text();
+    std::map<std::string, std::string> seen;
+    for (const auto& r : results) {
+        EXPECT_TRUE(at(r, "error").is_null()) << json::write(r);
+        seen[text_at(at(r, "result"), "mine")] = text_at(at(r, "result"), "seen");
+    }
+    EXPECT_EQ(seen["a"], "event") << "the first window did not see the second's change as it happened";
+    EXPECT_EQ(seen["b"], "present") << "the second window did not find the first's value";
+    EXPECT_EQ(handed_over, 0) << "the second start hands its window over and exits with 0";
+
+    // Close every window as the user does; the process ends with 0 after the last.
+    for (Shell* shell : {&second, &first})
+        while (auto window = find_window(shell->pid(), 3s)) {
+            close_window(window->id);
+            std::this_thread::sleep_for(500ms);
+        }
+    EXPECT_EQ(first.wait_exit(), 0);
+
+    auto run = run_script(home.path() / "again", "return { a: localStorage.getItem('veltrim_instance_a'), b: localStorage.getItem('veltrim_instance_b') };",
+                          [&] { ShellOptions o; o.data_home = home.path() / "data"; return o; }());
+    EXPECT_EQ(text_at(run.result, "a"), "A");
+    EXPECT_EQ(text_at(run.result, "b"), "B");
 }
 
 }  // namespace

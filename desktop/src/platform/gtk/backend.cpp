@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <list>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -88,7 +89,25 @@ struct WindowHost {
     GtkWindow* window = nullptr;  // owned by GTK's window list until destroyed
     WebKitWebView* view = nullptr;
     GObjectPtr<WebKitUserContentManager> content;
+    // The key of the top-level document's bridge: taken from the first message after each
+    // committed load of an app page, and required of every command until the next load.
+    std::string bridge_key;
+    bool awaiting_key = false;
+    // Raw bodies on their way in, by transfer number: their Base64 parts as they came.
+    std::map<int, std::vector<GCharPtr>> transfers;
 };
+
+class Reply;
+
+// A file write handed to the writer thread, with the body still in Base64 or already decoded.
+struct PendingWrite {
+    FileWrite target;
+    std::vector<GCharPtr> base64;
+    Bytes bytes;
+    std::shared_ptr<Reply> reply;
+    std::optional<std::string> error;
+};
+
 
 class Runtime final : public Application {
 public:
@@ -107,6 +126,12 @@ public:
 
     const AppContext& context() const { return context_; }
     GrantedPaths& granted() { return granted_; }
+    // Writes on the writer thread, one after the other, and replies from the main loop.
+    void write_later(std::unique_ptr<PendingWrite> write);
+
+    ~Runtime() override {
+        if (writer_) g_thread_pool_free(writer_, FALSE, TRUE);  // lets a running write finish
+    }
 
 private:
     AppContext context_;
@@ -115,6 +140,7 @@ private:
     GObjectPtr<WebKitWebContext> web_context_;
     std::list<WindowHost> windows_;
     int open_ = 0;
+    GThreadPool* writer_ = nullptr;
 };
 
 void finish_with_error(WebKitURISchemeRequest* request, const char* message) {
@@ -127,24 +153,33 @@ void serve_app_request(WebKitURISchemeRequest* request, gpointer data) {
     const gchar* uri = webkit_uri_scheme_request_get_uri(request);
     if (!uri || !is_app_origin(uri)) return finish_with_error(request, "unknown host");
     const gchar* path = webkit_uri_scheme_request_get_path(request);
-    auto asset = serve_asset(runtime->context().assets, path ? path : "");
-    if (!asset) return finish_with_error(request, "not found");
+    const gchar* method = webkit_uri_scheme_request_get_http_method(request);
+    AppAnswer answer = answer_app_request(runtime->context().assets, method ? method : "GET", path ? path : "");
+    if (answer.status == 404) return finish_with_error(request, "not found");
 
-    const gsize size = asset->bytes.size();
-    auto owned = std::make_unique<Bytes>(std::move(asset->bytes));
-    const std::uint8_t* bytes = owned->data();
-    GBytesPtr body(g_bytes_new_with_free_func(bytes, size, [](gpointer p) { delete static_cast<Bytes*>(p); },
+    Bytes bytes;
+    if (answer.asset && answer.with_body) bytes = std::move(answer.asset->bytes);
+    const gsize size = bytes.size();
+    auto owned = std::make_unique<Bytes>(std::move(bytes));
+    const std::uint8_t* start = owned->data();
+    GBytesPtr body(g_bytes_new_with_free_func(start, size, [](gpointer p) { delete static_cast<Bytes*>(p); },
                                               owned.release()));
     auto stream = adopt(g_memory_input_stream_new_from_bytes(body.get()));
     auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
-    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-    webkit_uri_scheme_response_set_content_type(response.get(), asset->content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", asset->content_type.c_str());
-    if (is_html(asset->content_type)) {
-        const AppContext& ctx = runtime->context();
-        std::string policy = csp_text_with_script_hashes(ctx.config.csp, ctx.assets.csp_hashes(asset->key));
-        soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+    if (answer.status == 405) {
+        webkit_uri_scheme_response_set_status(response.get(), 405, "Method Not Allowed");
+        soup_message_headers_append(headers, "Allow", "GET, HEAD");
+    } else {
+        const ServedAsset& asset = *answer.asset;
+        webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+        webkit_uri_scheme_response_set_content_type(response.get(), asset.content_type.c_str());
+        soup_message_headers_append(headers, "Content-Type", asset.content_type.c_str());
+        if (is_html(asset.content_type)) {
+            const AppContext& ctx = runtime->context();
+            std::string policy = csp_text_with_script_hashes(ctx.config.csp, ctx.assets.csp_hashes(asset.key));
+            soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+        }
     }
     webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response.get());
@@ -182,18 +217,64 @@ private:
     GObjectPtr<JSCContext> js_;
 };
 
+// The member of the page's message object, or none.
+GObjectPtr<JSCValue> property(JSCValue* object, const char* name) {
+    if (!jsc_value_is_object(object)) return nullptr;
+    auto value = adopt(jsc_value_object_get_property(object, name));
+    if (!value || jsc_value_is_undefined(value.get()) || jsc_value_is_null(value.get())) return nullptr;
+    return value;
+}
+
+std::optional<std::string> string_property(JSCValue* object, const char* name) {
+    auto value = property(object, name);
+    if (!value || !jsc_value_is_string(value.get())) return std::nullopt;
+    GCharPtr text(jsc_value_to_string(value.get()));
+    return std::string(text.get());
+}
+
+bool app_page(const WindowHost& host) {
+    const gchar* uri = host.view ? webkit_web_view_get_uri(host.view) : nullptr;
+    return uri && is_app_origin(uri);
+}
+
 gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* raw_reply, gpointer data) {
     auto* host = static_cast<WindowHost*>(data);
     auto reply = std::make_shared<Reply>(raw_reply, jsc_value_get_context(value));
     try {
-        if (!jsc_value_is_string(value)) throw CommandError("invalid command message");
-        GCharPtr text(jsc_value_to_string(value));
-        Invocation call = parse_invocation(text.get());
-        const gchar* uri = host->view ? webkit_web_view_get_uri(host->view) : nullptr;
-        CommandCaller caller{host->label, uri && is_app_origin(uri)};
+        if (auto hello = string_property(value, "hello")) {
+            // Only the first message of a new app document: its bridge runs before any other script.
+            if (!host->awaiting_key || !app_page(*host) || hello->empty()) throw CommandError("invalid command message");
+            host->bridge_key = *hello;
+            host->awaiting_key = false;
+            reply->value(nullptr);
+            return TRUE;
+        }
+        auto key = string_property(value, "key");
+        const bool own_bridge = key && !host->bridge_key.empty() && *key == host->bridge_key && app_page(*host);
+        auto transfer = property(value, "transfer");
+        if (transfer && !jsc_value_is_number(transfer.get())) throw CommandError("invalid command message");
+        if (auto part = property(value, "part")) {
+            if (!own_bridge || !transfer || !jsc_value_is_string(part.get())) throw CommandError("invalid command message");
+            host->transfers[jsc_value_to_int32(transfer.get())].emplace_back(jsc_value_to_string(part.get()));
+            reply->value(nullptr);
+            return TRUE;
+        }
+        std::vector<GCharPtr> parts;
+        if (transfer) {
+            auto staged = host->transfers.find(jsc_value_to_int32(transfer.get()));
+            if (staged != host->transfers.end()) {
+                parts = std::move(staged->second);
+                host->transfers.erase(staged);
+            }
+        }
+        auto text = string_property(value, "text");
+        if (!text) throw CommandError("invalid command message");
+        CommandCaller caller{host->label, own_bridge};
         Runtime* runtime = host->runtime;
-        if (auto refused = check_command(runtime->context().permissions, call.command, caller))
-            throw CommandError(*refused);
+        Invocation call = read_invocation(*text, runtime->context().permissions, caller);
+        // A raw body comes as Base64 text beside the command; it is decoded on the writer thread.
+        auto body = property(value, "body");
+        if (body && !jsc_value_is_string(body.get())) throw CommandError("invalid command body");
         if (call.command == "plugin:dialog|save") {
             SaveDialogOptions options = parse_save_options(call.args);
             ask_save_path(host->window, options, [runtime, reply](std::optional<std::string> path) {
@@ -202,8 +283,18 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
                 reply->value(*path);
             });
         } else if (call.command == "plugin:fs|write_text_file") {
-            write_text_file(runtime->granted(), call);
-            reply->value(nullptr);
+            const bool has_body = transfer || body || call.body;
+            auto write = std::make_unique<PendingWrite>();
+            write->target = prepare_write(runtime->granted(), call, has_body);
+            if (transfer) {
+                write->base64 = std::move(parts);
+            } else if (body) {
+                write->base64.emplace_back(jsc_value_to_string(body.get()));
+            } else {
+                write->bytes = std::move(*call.body);
+            }
+            write->reply = reply;
+            runtime->write_later(std::move(write));
         } else {
             throw CommandError(not_found_message(call.command));
         }
@@ -222,6 +313,77 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 // to make compositing pay off either, so compositing stays off.
 void tune_web_view_settings(WebKitSettings* settings) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
+void Runtime::write_later(std::unique_ptr<PendingWrite> write) {
+    if (!writer_) {
+        auto run = +[](gpointer job, gpointer) {
+            auto* w = static_cast<PendingWrite*>(job);
+            for (auto& part : w->base64) {
+                auto decoded = base64_decode(part.get());
+                part.reset();
+                if (!decoded) {
+                    w->error = "invalid command body";
+                    break;
+                }
+                w->bytes.insert(w->bytes.end(), decoded->begin(), decoded->end());
+            }
+            w->base64.clear();
+            if (!w->error) w->error = write_file(w->target, w->bytes);
+            w->bytes = Bytes();
+            g_idle_add_full(
+                G_PRIORITY_DEFAULT,
+                +[](gpointer done) -> gboolean {
+                    std::unique_ptr<PendingWrite> finished(static_cast<PendingWrite*>(done));
+                    if (finished->error) finished->reply->error(*finished->error);
+                    else finished->reply->value(nullptr);
+                    return G_SOURCE_REMOVE;
+                },
+                w, nullptr);
+        };
+        ErrorSlot error;
+        writer_ = g_thread_pool_new(run, nullptr, 1, FALSE, error.slot());
+        if (!writer_) {
+            auto e = error.take();
+            throw CommandError(std::string("cannot start the file writer: ") + (e ? e->message : "unknown error"));
+        }
+    }
+    ErrorSlot error;
+    PendingWrite* job = write.release();
+    if (!g_thread_pool_push(writer_, job, error.slot())) {
+        std::unique_ptr<PendingWrite> back(job);
+        auto e = error.take();
+        throw CommandError(std::string("cannot start the file write: ") + (e ? e->message : "unknown error"));
+    }
+}
+
+// The top-level page stays on the app's origin: navigations elsewhere (a changed location, a
+// link, a dropped file) and every new window are refused.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+        WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
+        const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        if (!uri || !is_app_origin(uri)) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+    }
+    return FALSE;  // the web view's own decision
+}
+
+// A new document in the top frame: its bridge introduces itself with a fresh key.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto* host = static_cast<WindowHost*>(data);
+    host->bridge_key.clear();
+    host->awaiting_key = true;
+    host->transfers.clear();
 }
 
 void Runtime::create_web_context() {
@@ -300,10 +462,12 @@ void Runtime::create_window(const MainWindowSettings& s) {
         g_list_free(list);
     }
 
+    const std::string app_pages = std::string(kAppOrigin) + "/*";
+    const gchar* const only_app_pages[] = {app_pages.c_str(), nullptr};
     host.content = adopt(webkit_user_content_manager_new());
     std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> script(
         webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr),
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, only_app_pages, nullptr),
         &webkit_user_script_unref);
     webkit_user_content_manager_add_script(host.content.get(), script.get());
     g_signal_connect(host.content.get(), (std::string("script-message-with-reply-received::") + kBridgeChannel).c_str(),
@@ -317,6 +481,10 @@ void Runtime::create_window(const MainWindowSettings& s) {
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     tune_web_view_settings(settings);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(host.view));  // the window owns the view
+    g_signal_connect(host.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(host.view, "load-changed", G_CALLBACK(on_load_changed), &host);
+    // Drops are the shell's: the web view never takes a dropped file or link.
+    gtk_drag_dest_unset(GTK_WIDGET(host.view));
 
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                          auto* h = static_cast<WindowHost*>(data);
@@ -364,6 +532,23 @@ public:
         g_unix_signal_add(SIGTERM, session_end, nullptr);
         g_unix_signal_add(SIGHUP, session_end, nullptr);
 
+        // One process per user session: a second start hands its window over to the running one,
+        // so that every window shares one web context and one local storage, and exits.
+        const std::string id = context.config.identifier;
+        auto app = adopt(g_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+        {
+            ErrorSlot error;
+            if (!g_application_register(app.get(), nullptr, error.slot())) {
+                auto e = error.take();
+                log_warning(std::string("running as an independent instance: ") + (e ? e->message : "no session bus"));
+            } else if (g_application_get_is_remote(app.get())) {
+                g_application_activate(app.get());
+                GDBusConnection* bus = g_application_get_dbus_connection(app.get());
+                if (bus) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+                return {RunOutcome::Kind::Exited, 0, {}};
+            }
+        }
+
         auto runtime = std::make_unique<Runtime>(std::move(context));
         try {
             runtime->create_web_context();
@@ -372,6 +557,17 @@ public:
         } catch (const std::exception& e) {
             return {RunOutcome::Kind::SetupFailed, 0, e.what()};
         }
+        // Later starts: a new window of each kind that is created at start.
+        g_signal_connect(app.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer data) {
+                             auto* r = static_cast<Runtime*>(data);
+                             try {
+                                 for (const auto& w : r->context().config.windows)
+                                     if (w.create) r->create_window(w);
+                             } catch (const std::exception& e) {
+                                 log_warning(e.what());
+                             }
+                         }),
+                         runtime.get());
         if (setup_) {
             if (auto error = setup_(*runtime)) return {RunOutcome::Kind::SetupFailed, 0, *error};
         }

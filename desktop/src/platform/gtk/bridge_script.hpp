@@ -1,5 +1,10 @@
-// The script that runs before the page's own scripts: the shell's presence flag and the
-// command bridge over the "veltrimIpc" message channel.
+// The script that runs before the page's own scripts in the app's top-level page: the shell's
+// presence flag and the command bridge over the "veltrimIpc" message channel.
+//
+// Each document's bridge makes a key of its own and hands it to the shell in its first message;
+// the shell then answers only messages that carry this key, so a frame inside the page (which
+// sees the channel but not the key) cannot send commands. A raw body travels as Base64 text in
+// parts ahead of the JSON text of its command, so that only the small command is parsed.
 #pragma once
 
 namespace veltrim::platform::gtk {
@@ -7,6 +12,7 @@ namespace veltrim::platform::gtk {
 inline constexpr const char* kBridgeChannel = "veltrimIpc";
 
 inline constexpr const char* kBridgeScript = R"JS((() => {
+  if (window.top !== window) return;
   const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.veltrimIpc;
   if (!channel) return;
   const post = channel.postMessage.bind(channel);
@@ -17,8 +23,16 @@ inline constexpr const char* kBridgeScript = R"JS((() => {
     }
     return btoa(text);
   };
+  const words = crypto.getRandomValues(new Uint32Array(4));
+  const key = Array.from(words, (w) => w.toString(16).padStart(8, '0')).join('');
+  post({ hello: key }).catch(() => {});
+  // A raw body goes ahead of its command in parts of this many bytes, each answered before the
+  // next is sent, so that no single message holds the shell up.
+  const PART = 0x30000;
+  let transfers = 0;
   const invoke = (command, payload, options) => {
     let message;
+    let raw = false;
     try {
       const headers = {};
       const given = options && options.headers;
@@ -27,17 +41,25 @@ inline constexpr const char* kBridgeScript = R"JS((() => {
       } else if (given) {
         for (const name of Object.keys(given)) headers[name] = String(given[name]);
       }
-      const raw = payload instanceof Uint8Array;
-      message = JSON.stringify({
-        cmd: String(command),
-        args: raw || payload === undefined ? null : payload,
-        body: raw ? toBase64(payload) : null,
-        headers,
-      });
+      raw = payload instanceof Uint8Array;
+      message = {
+        key,
+        text: JSON.stringify({ cmd: String(command), args: raw || payload === undefined ? null : payload, headers }),
+      };
     } catch (error) {
       return Promise.reject(new Error('invalid command arguments'));
     }
-    return post(message).then(
+    const send = async () => {
+      if (raw) {
+        const transfer = ++transfers;
+        for (let i = 0; i < payload.length; i += PART) {
+          await post({ key, transfer, part: toBase64(payload.subarray(i, i + PART)) });
+        }
+        message.transfer = transfer;
+      }
+      return post(message);
+    };
+    return send().then(
       (answer) => (typeof answer === 'string' ? JSON.parse(answer) : null),
       (error) => {
         throw new Error(error && typeof error.message === 'string' ? error.message : String(error));

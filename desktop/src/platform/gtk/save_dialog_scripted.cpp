@@ -11,16 +11,13 @@ namespace veltrim::platform::gtk {
 
 void ask_save_path(GtkWindow* parent, const SaveDialogOptions& options,
                    std::function<void(std::optional<std::string>)> done) {
-    json::Array filters;
-    for (const auto& f : options.filters) {
-        json::Array exts(f.extensions.begin(), f.extensions.end());
-        filters.push_back(json::Object{{"name", json::Value(f.name)}, {"extensions", json::Value(std::move(exts))}});
-    }
-    test_probe::report(json::write(json::Object{{"event", json::Value("save-dialog")},
-                                                {"title", json::Value(options.title)},
-                                                {"defaultPath", json::Value(options.default_path)},
-                                                {"filters", json::Value(std::move(filters))},
-                                                {"modalTo", json::Value(parent ? gtk_window_get_title(parent) : "")}}));
+    json::Value filters = json::Value::array();
+    for (const auto& f : options.filters) filters.push_back({{"name", f.name}, {"extensions", f.extensions}});
+    test_probe::report(json::write({{"event", "save-dialog"},
+                                    {"title", options.title},
+                                    {"defaultPath", options.default_path},
+                                    {"filters", std::move(filters)},
+                                    {"modalTo", parent ? gtk_window_get_title(parent) : ""}}));
     const char* answer = std::getenv("VELTRIM_TEST_SAVE_ANSWER");
     std::optional<std::string> path;
     if (answer && std::string(answer) != "-") path = answer;

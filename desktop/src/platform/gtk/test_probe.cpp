@@ -1,6 +1,7 @@
 // Test build only (see test_probe.hpp).
 #include "test_probe.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,7 +14,18 @@
 namespace veltrim::platform::gtk::test_probe {
 
 namespace {
-bool script_started = false;
+// With VELTRIM_TEST_STALLS set, a heartbeat on the main loop measures the longest gap between
+// two beats while the page script runs.
+bool measuring = false;
+gint64 last_beat = 0;
+gint64 longest_gap = 0;
+
+gboolean heartbeat(gpointer) {
+    const gint64 now = g_get_monotonic_time();
+    if (measuring && last_beat) longest_gap = std::max(longest_gap, now - last_beat);
+    last_beat = now;
+    return G_SOURCE_CONTINUE;
+}
 
 std::string read_text(const char* path) {
     std::ifstream in(path, std::ios::binary);
@@ -22,9 +34,11 @@ std::string read_text(const char* path) {
     return s.str();
 }
 
-std::string event_line(const char* event, json::Object fields) {
-    fields.insert(fields.begin(), {"event", json::Value(event)});
-    return json::write(json::Value(std::move(fields)));
+std::string event_line(const char* event, json::Value fields) {
+    json::Value line = json::Value::object();
+    line["event"] = event;
+    for (auto& [key, value] : fields.items()) line[key] = std::move(value);
+    return json::write(line);
 }
 
 void script_done(GObject* source, GAsyncResult* result, gpointer) {
@@ -37,7 +51,13 @@ void script_done(GObject* source, GAsyncResult* result, gpointer) {
     GCharPtr text(value && !jsc_value_is_undefined(value.get()) ? jsc_value_to_json(value.get(), 0) : nullptr);
     json::Value parsed = nullptr;
     if (text) parsed = json::parse(text.get());
-    report(event_line("script", {{"result", std::move(parsed)}}));
+    json::Value fields = {{"result", std::move(parsed)}};
+    if (std::getenv("VELTRIM_TEST_STALLS")) {
+        heartbeat(nullptr);
+        measuring = false;
+        fields["longestStallMs"] = static_cast<double>(longest_gap) / 1000.0;
+    }
+    report(event_line("script", std::move(fields)));
 }
 
 void title_done(GObject* source, GAsyncResult* result, gpointer) {
@@ -49,8 +69,14 @@ void title_done(GObject* source, GAsyncResult* result, gpointer) {
     report(event_line("loaded", {{"uri", json::Value(uri ? uri : "")}, {"title", json::Value(title ? title.get() : "")}}));
 
     const char* script_path = std::getenv("VELTRIM_TEST_SCRIPT");
-    if (script_started || !script_path || !*script_path) return;
-    script_started = true;
+    if (g_object_get_data(G_OBJECT(view), "veltrim-script-started") || !script_path || !*script_path) return;
+    g_object_set_data(G_OBJECT(view), "veltrim-script-started", GINT_TO_POINTER(1));
+    if (std::getenv("VELTRIM_TEST_STALLS")) {
+        g_timeout_add(2, &heartbeat, nullptr);
+        last_beat = 0;
+        longest_gap = 0;
+        measuring = true;
+    }
     std::string body = read_text(script_path);
     webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr,
                                                    nullptr, nullptr, &script_done, nullptr);
