@@ -69,9 +69,11 @@ test-desktop: desktop
 workers: setup
 	node tools/workers/generate.mjs
 
-bench: web
+# Engine timings, then the bundle report: every chunk of web/dist and the shell's asset table;
+# it fails the run when a budget is exceeded or the table does not carry every built file.
+bench: desktop
 	npx vitest bench --run --config web/vitest.config.ts
-	node web/test/bench/bundle-size.mjs
+	node web/test/bench/bundle-size.mjs web/dist $(BUILD_DIR)/generated/embedded_assets.cpp
 
 # Main-thread time and DOM mutations of the home screen's 80 ms tick, in Chromium for 30 seconds.
 bench-home: web
