@@ -69,10 +69,13 @@ test-desktop: desktop
 workers: setup
 	node tools/workers/generate.mjs
 
-# Engine timings, then the bundle report: every chunk of web/dist and the shell's asset table;
-# it fails the run when a budget is exceeded or the table does not carry every built file.
+# Engine timings (the month summary with a full month and with 10,000 extra-income records), the
+# ledger and wish list with many records in Chromium, then the bundle report: every chunk of
+# web/dist and the shell's asset table; it fails the run when a budget is exceeded or the table
+# does not carry every built file.
 bench: desktop
 	npx vitest bench --run --config web/vitest.config.ts
+	node --import tsx web/test/bench/records-limit.ts
 	node web/test/bench/bundle-size.mjs web/dist $(BUILD_DIR)/generated/embedded_assets.cpp
 
 # Main-thread time and DOM mutations of the home screen's 80 ms tick, in Chromium for 30 seconds.
