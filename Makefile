@@ -82,9 +82,14 @@ test-desktop: desktop
 workers: setup
 	node tools/workers/generate.mjs
 
-bench: web
+# Engine timings (the month summary with a full month and with 10,000 extra-income records), the
+# ledger and wish list with many records in Chromium, then the bundle report: every chunk of
+# web/dist and the shell's asset table; it fails the run when a budget is exceeded or the table
+# does not carry every built file.
+bench: desktop
 	npx vitest bench --run --config web/vitest.config.ts
-	node web/test/bench/bundle-size.mjs
+	node --import tsx web/test/bench/records-limit.ts
+	node web/test/bench/bundle-size.mjs web/dist $(BUILD_DIR)/generated/embedded_assets.cpp
 
 # The renderer's whole main-thread time per 80 ms tick of the home screen (tick on against tick
 # off, 7 runs) in Chromium and WebKitGTK's MiniBrowser, then the idle CPU of each browser's

@@ -19,6 +19,8 @@ export default defineConfig({
     assetsDir: 'assets',
     modulePreload: { polyfill: false },
     target: 'es2022',
+    // One style sheet for every screen, so a screen loaded later is styled the moment it shows.
+    cssCodeSplit: false,
   },
   server: { host: '127.0.0.1', port: 5173, strictPort: true },
   preview: { host: '127.0.0.1', port: 4173, strictPort: true },

@@ -1,4 +1,5 @@
-// Time per call of the 80 ms earnings tick and of the once-a-second month summary.
+// Time per call of the 80 ms earnings tick and of the once-a-second month summary, the summary
+// also over a full month of entries and beside 10,000 extra-income records (the most allowed).
 import { bench, describe } from 'vitest';
 import { buildWorkLogEntry, type WorkLog } from '../../src/engine/records';
 import { computeDayProgressPrecise } from '../../src/engine/progress';
@@ -18,6 +19,24 @@ for (let day = 1; day < now.getDate(); day += 1) {
 }
 const slackingStart = new Date(2026, 2, 31, 19, 0).getTime();
 
+// A full month: an entry for every day of March, today's included.
+const fullMonth: WorkLog = { ...workLog };
+{
+  const entry = buildWorkLogEntry(params, now, 600, undefined, now.getTime());
+  fullMonth['2026-03-31'] = { ...entry, billing: { ...entry.billing!, manual: false } };
+}
+
+// 10,000 extra-income records over ten years, a few of them in the current month.
+const withExtraIncome = {
+  ...params,
+  extraIncome: Array.from({ length: 10_000 }, (_, i) => ({
+    id: String(1_700_000_000_000 + i),
+    amount: 50 + (i % 997),
+    note: `提成 ${i}`,
+    date: new Date(2016, 3, 1 + Math.floor((i * 3650) / 10_000), 12).toISOString().slice(0, 10),
+  })),
+};
+
 describe('engine', () => {
   bench('computeDayProgressPrecise (defaults, overtime)', () => {
     computeDayProgressPrecise(params, now, 0, workLog['2026-03-31']);
@@ -29,5 +48,13 @@ describe('engine', () => {
 
   bench('getMonthSummary (a month of entries)', () => {
     getMonthSummary(params, now, workLog, 0);
+  });
+
+  bench('getMonthSummary (a full month, every day recorded)', () => {
+    getMonthSummary(params, now, fullMonth, 0);
+  });
+
+  bench('getMonthSummary (a full month and 10,000 extra-income records)', () => {
+    getMonthSummary(withExtraIncome, now, fullMonth, 0);
   });
 });

@@ -180,3 +180,44 @@ test('the start page holds only the mount element and loads hashed assets', asyn
   await expect(page.locator('#app > .app')).toHaveCount(1);
   await expect(page.locator('#app > *')).toHaveCount(1);
 });
+
+test('only the home screen comes with the start; other screens, sheets and legal texts load when first shown', async ({ page }) => {
+  const scripts: string[] = [];
+  page.on('response', (response) => {
+    const path = new URL(response.url()).pathname;
+    if (path.endsWith('.js')) scripts.push(path.replace(/^\/assets\/|-[\w-]{8}\.js$/g, ''));
+  });
+  const loadedSince = (from: number) => scripts.slice(from);
+
+  await page.goto('/');
+  await expect(page.locator('.hero-card')).toBeVisible();
+  expect(scripts).toEqual(['index']);
+
+  // A sheet, and the legal dialog over the sign-in dialog.
+  await page.locator('.stat-card').first().click();
+  await expect(page.getByRole('dialog', { name: '工作日日历' })).toBeVisible();
+  expect(scripts).toContain('CalendarSheet');
+  await page.keyboard.press('Escape');
+  await page.getByRole('button', { name: '手机号登录' }).click();
+  await page.getByRole('dialog', { name: '手机号登录' }).getByRole('button', { name: '隐私说明' }).click();
+  await expect(page.getByRole('dialog', { name: '隐私说明' })).toBeVisible();
+  expect(scripts).toEqual(expect.arrayContaining(['LegalModal', 'legalTexts']));
+  expect(scripts).not.toContain('IncomeSheet');
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Escape');
+
+  const screens: [string, string, string][] = [
+    ['外快', 'LedgerView', '工钱账本'],
+    ['月账', 'BalanceView', '本月概览'],
+    ['愿望', 'WishlistView', '愿望清单'],
+    ['设置', 'ParamsView', '恢复默认参数'],
+  ];
+  for (const [text, chunk, shown] of screens) {
+    const before = scripts.length;
+    await tab(page, text).click();
+    await expect(page.locator('.page-slide').getByText(shown).first()).toBeVisible();
+    expect(loadedSince(before)).toContain(chunk);
+    expect(loadedSince(before)).not.toContain('index');
+  }
+  expect(scripts.filter((name) => name === 'legalTexts')).toHaveLength(1);
+});

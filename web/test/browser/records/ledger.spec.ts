@@ -204,3 +204,45 @@ test('a long note wraps beside the amount, which stays on one line', async ({ pa
   expect(box.x + box.width).toBeLessThanOrEqual(card.x + card.width);
   expect(box.x).toBeGreaterThanOrEqual(noteBox.x + noteBox.width);
 });
+
+test.describe('at the limit of 10,000 records', () => {
+  // 9,999 records over the ten years before the test's day, three or so on each date.
+  const seeded = Array.from({ length: 9_999 }, (_, i) => ({
+    id: String(1_500_000_000_000 + i),
+    amount: 1 + (i % 100),
+    note: `第${i}笔`,
+    date: new Date(Date.UTC(2015, 2, 1) + Math.floor(i / 3) * 86_400_000).toISOString().slice(0, 10),
+  }));
+  const total = seeded.reduce((sum, item) => sum + item.amount, 0);
+
+  test('draws a screenful of rows, scrolls to the oldest, adds the 10,000th and refuses one more', async ({ page }) => {
+    const dialogs = watchDialogs(page);
+    await seedStorage(page, { salary_params: { extraIncome: seeded } });
+    await openLedger(page);
+    // Latest date first; the three records of a date in the order they were stored.
+    await expect(page.locator('.record-note').first()).toHaveText('第9996笔');
+    await expect(page.locator('.total-amount')).toHaveText(`¥${total.toLocaleString('en-US')}.00`);
+    expect(await page.locator('.record').count()).toBeLessThanOrEqual(100);
+
+    // The list keeps the height of every record, so the end of the content is the oldest one.
+    await page.locator('main.content').evaluate((el) => el.scrollTo({ top: el.scrollHeight, behavior: 'instant' }));
+    await expect(page.locator('.record-note').last()).toHaveText('第2笔');
+    await expect(page.locator('.record-date').last()).toHaveText('2015-03-01');
+    expect(await page.locator('.record').count()).toBeLessThanOrEqual(100);
+
+    await addRecord(page, '12.5');
+    await expect(page.locator('.add-button')).toBeVisible();
+    const stored = (await readStored(page, 'salary_params')) as Stored;
+    expect(stored.extraIncome).toHaveLength(10_000);
+    expect(stored.extraIncome[9_999]).toMatchObject({ amount: 12.5, note: '提成/绩效', date: '2025-03-20' });
+    await expect(page.locator('.total-amount')).toHaveText(`¥${(total + 12.5).toLocaleString('en-US', { minimumFractionDigits: 2 })}`);
+    await page.locator('main.content').evaluate((el) => el.scrollTo({ top: 0, behavior: 'instant' }));
+    await expect(page.locator('.record-note').first()).toHaveText('提成/绩效');
+    await expect(page.locator('.record-date').first()).toHaveText('2025-03-20');
+
+    await addRecord(page, '5', '一笔太多');
+    await expect.poll(() => dialogs).toEqual(['外快记录格式无效']);
+    await expect(page.getByPlaceholder('金额（元）')).toHaveValue('5');
+    expect(((await readStored(page, 'salary_params')) as Stored).extraIncome).toHaveLength(10_000);
+  });
+});

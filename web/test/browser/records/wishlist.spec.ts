@@ -176,3 +176,33 @@ test.describe('signed in against the local service', () => {
     await expect(page.locator('.wish-name')).toHaveText(['云端愿望']);
   });
 });
+
+test('a long list draws a screenful of wishes, and an add reads and writes the stored list once', async ({ page }) => {
+  const seeded = Array.from({ length: 1_000 }, (_, i) => ({ id: String(1_500_000_000_000 + i), name: `愿望${i}`, price: 10 + i, done: false }));
+  await seedStorage(page, { wishlist: seeded });
+  await openWishlist(page);
+  await expect(page.locator('.wish-name').first()).toHaveText('愿望0');
+  expect(await page.locator('.wish').count()).toBeLessThanOrEqual(100);
+
+  await page.getByRole('button', { name: '＋ 添加愿望' }).click();
+  await page.getByPlaceholder('愿望名称（如：新手机）').fill('新手机');
+  await page.getByPlaceholder('价格（元）').fill('1999');
+  await page.evaluate(() => {
+    const io = { reads: 0, writes: 0 };
+    (window as unknown as { __wishIo: typeof io }).__wishIo = io;
+    const { getItem, setItem } = Storage.prototype;
+    Storage.prototype.getItem = function (key: string) {
+      if (key === 'wishlist') io.reads++;
+      return getItem.call(this, key);
+    };
+    Storage.prototype.setItem = function (key: string, value: string) {
+      if (key === 'wishlist') io.writes++;
+      return setItem.call(this, key, value);
+    };
+  });
+  await page.getByRole('button', { name: '添加', exact: true }).click();
+  await expect(page.locator('.wish-name').last()).toHaveText('新手机');
+  expect(await page.evaluate(() => (window as unknown as { __wishIo: unknown }).__wishIo)).toEqual({ reads: 1, writes: 1 });
+  expect(await readStored<Wish[]>(page, 'wishlist')).toHaveLength(1_001);
+  expect(await page.locator('.wish').count()).toBeLessThanOrEqual(100);
+});

@@ -7,7 +7,7 @@ import {
   getMinuteRate,
   type SalaryParams,
   type ScheduleType,
-} from '../../../engine';
+} from '../../engine';
 
 /**
  * A field's text read as a decimal number from its start (sign, digits, point, exponent);
