@@ -9,18 +9,6 @@ interface TraceEvent {
   args?: { endData?: { layoutRoots?: { nodeName: string }[] } };
 }
 
-/** The roots of every layout while the clock runs for `ms` of real time. */
-async function layoutRootsWhileTicking(page: Page, ms: number): Promise<string[]> {
-  const browser = page.context().browser();
-  if (!browser) throw new Error('no browser');
-  await browser.startTracing(page, { categories: ['devtools.timeline'] });
-  await page.waitForTimeout(ms);
-  const trace = JSON.parse((await browser.stopTracing()).toString('utf8')) as { traceEvents: TraceEvent[] };
-  return trace.traceEvents
-    .filter((e) => e.name === 'Layout' && e.args?.endData?.layoutRoots)
-    .flatMap((e) => (e.args?.endData?.layoutRoots ?? []).map((root) => root.nodeName));
-}
-
 /** Records every change of the document below `selector` while the paused clock runs for `ms`. */
 async function mutationsOver(page: Page, selector: string, ms: number): Promise<{ type: string; what: string }[]> {
   await page.evaluate((sel) => {
@@ -65,13 +53,32 @@ test.describe('the ticking figure', () => {
   });
 
   test("the label's text is laid out alone, without the page around it", async ({ page }) => {
-    await openHome(page, `${WORKDAY}T10:30:00`, {}, { running: true });
-    await expect(page.locator('.status-badge')).toHaveText('上班中');
+    // After work nothing else on the page changes, so each write of a label has its frame to
+    // itself and the trace shows where that frame's layout starts.
+    await openHome(page, `${WORKDAY}T19:00:00`, {}, { running: true });
+    await expect(page.locator('.status-badge')).toHaveText('下班了');
     await page.waitForTimeout(300);
-    const roots = await layoutRootsWhileTicking(page, 2500);
-    // The labels of the figure and the countdown are laid out in their own boxes; the page as
-    // a whole only for the one-second refresh's texts (the month card), never for a tick.
-    expect(roots.filter((name) => name.includes('sr-text')).length).toBeGreaterThanOrEqual(2);
-    expect(roots.filter((name) => !name.includes('sr-text')).length).toBeLessThanOrEqual(4);
+    const browser = page.context().browser();
+    if (!browser) throw new Error('no browser');
+    await browser.startTracing(page, { categories: ['devtools.timeline'] });
+    const labels = await page.evaluate(async () => {
+      const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      const texts = [...document.querySelectorAll('.sr-text')];
+      for (const text of texts) {
+        for (const value of ['1.000', '2.000']) {
+          text.textContent = value;
+          await frame();
+        }
+      }
+      return texts.length;
+    });
+    const trace = JSON.parse((await browser.stopTracing()).toString('utf8')) as { traceEvents: TraceEvent[] };
+    const roots = trace.traceEvents
+      .filter((e) => e.name === 'Layout' && e.args?.endData?.layoutRoots)
+      .flatMap((e) => (e.args?.endData?.layoutRoots ?? []).map((root) => root.nodeName));
+    // The figure's and the countdown's labels, each written twice.
+    expect(labels).toBe(2);
+    expect(roots.filter((name) => name.includes('sr-text')).length).toBeGreaterThanOrEqual(3);
+    expect(roots.filter((name) => name.includes('#document')).length).toBeLessThanOrEqual(1);
   });
 });
