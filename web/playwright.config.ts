@@ -1,8 +1,8 @@
 import { defineConfig } from '@playwright/test';
 import { mkdirSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { fileURLToPath } from 'node:url';
 import build from '../config/build.json' with { type: 'json' };
+import { freeLoopbackPort } from './test/free-port';
 
 // The browser tests never talk to a service they did not start: each run starts the development
 // service on a free loopback port, builds the front end against that origin into a folder of its
@@ -10,18 +10,6 @@ import build from '../config/build.json' with { type: 'json' };
 // worker processes through the environment (workers load this file again).
 const repoRoot = fileURLToPath(new URL('..', import.meta.url));
 const testDist = `${repoRoot}build/web-browser-test`;
-
-function freeLoopbackPort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const probe = createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const address = probe.address();
-      const port = typeof address === 'object' && address ? address.port : 0;
-      probe.close(() => (port ? resolve(port) : reject(new Error('no free port'))));
-    });
-  });
-}
 
 process.env.VELTRIM_E2E_SERVICE_PORT ||= String(await freeLoopbackPort());
 process.env.VELTRIM_E2E_APP_PORT ||= String(await freeLoopbackPort());

@@ -3,25 +3,13 @@
 // config/build.json with a generated copy, so the program itself needs no test hooks.
 import { defineConfig } from 'vitest/config';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { freeLoopbackPort } from './test/free-port';
 
 const webRoot = fileURLToPath(new URL('.', import.meta.url));
 const buildJson = fileURLToPath(new URL('../config/build.json', import.meta.url));
-
-function freeLoopbackPort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const probe = createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const address = probe.address();
-      const port = typeof address === 'object' && address ? address.port : 0;
-      probe.close(() => (port ? resolve(port) : reject(new Error('no free port'))));
-    });
-  });
-}
 
 export default defineConfig(async () => {
   const port = await freeLoopbackPort();

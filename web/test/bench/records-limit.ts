@@ -9,28 +9,16 @@
 // rounds; nothing is asserted.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type Page } from 'playwright-core';
 import { DEFAULT_PARAMS, type ExtraIncomeItem } from '../../src/engine';
+import { freeLoopbackPort } from '../free-port';
 
 const ROOT = fileURLToPath(new URL('../../..', import.meta.url));
 const ROUNDS = Number(process.argv[2] ?? process.env.BENCH_ROUNDS ?? 7);
 const SIZES = [3_000, 9_999];
 const WISHES = 1_000;
 const GOALS = { draw: 300, add: 50 };
-
-function freePort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const probe = createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const address = probe.address();
-      const port = typeof address === 'object' && address ? address.port : 0;
-      probe.close(() => (port ? resolve(port) : reject(new Error('no free port'))));
-    });
-  });
-}
 
 async function waitForServer(url: string): Promise<void> {
   for (let i = 0; i < 150; i++) {
@@ -176,7 +164,7 @@ function summary(values: number[]): string {
 const medianOf = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? Number.NaN;
 
 async function main(): Promise<void> {
-  const port = await freePort();
+  const port = await freeLoopbackPort();
   const server: ChildProcess = spawn(
     'npx',
     ['vite', 'preview', '--config', 'web/vite.config.ts', '--port', String(port), '--strictPort'],
