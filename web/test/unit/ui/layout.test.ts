@@ -10,13 +10,24 @@ const folders = (dir: string) =>
     .sort();
 
 describe('screen folders', () => {
-  it('gives the settings screen its own folder beside the other screens and the frame', () => {
-    expect(folders(uiRoot)).toEqual(['clock', 'frame', 'params', 'records']);
-    expect(readdirSync(`${uiRoot}params`)).toContain('ParamsView.svelte');
+  it('gives each screen a folder of its own beside the frame and the shared building blocks', () => {
+    expect(folders(uiRoot)).toEqual(['balance', 'clock', 'frame', 'ledger', 'params', 'shared', 'wishlist']);
   });
 
-  it('keeps only the frame in the frame folder', () => {
-    expect(folders(`${uiRoot}frame`)).toEqual([]);
-    expect(readdirSync(`${uiRoot}frame`).filter((name) => name.startsWith('Params'))).toEqual([]);
+  it.each([
+    ['clock', 'ClockView.svelte'],
+    ['ledger', 'LedgerView.svelte'],
+    ['balance', 'BalanceView.svelte'],
+    ['wishlist', 'WishlistView.svelte'],
+    ['params', 'ParamsView.svelte'],
+  ])('keeps the %s screen in its folder', (folder, view) => {
+    expect(readdirSync(`${uiRoot}${folder}`)).toContain(view);
+  });
+
+  it('keeps no screen in the frame or the shared folder', () => {
+    for (const folder of ['frame', 'shared']) {
+      expect(folders(`${uiRoot}${folder}`)).toEqual([]);
+      expect(readdirSync(`${uiRoot}${folder}`).filter((name) => name.endsWith('View.svelte'))).toEqual([]);
+    }
   });
 });

@@ -11,7 +11,7 @@ import {
   progressText,
   statusText,
 } from '../../../../src/ui/clock/clockTexts';
-import { dismissThreshold, dragOffset } from '../../../../src/ui/clock/dragToDismiss.svelte';
+import { dismissThreshold, dragOffset } from '../../../../src/ui/shared/dragToDismiss.svelte';
 import { buildIncomeBars, compactMoney, readTypedMinutes } from '../../../../src/ui/clock/income';
 
 const settings = (over: Partial<SalaryParams> = {}): SalaryParams => ({

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { runWhileVisible } from '../../../../src/ui/frame/visible';
+import { runWhileVisible } from '../../../../src/ui/shared/visible';
 
 let hidden = false;
 

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { daysInMonth, firstWeekdayOfMonth, pickerLabel } from '../../../../src/ui/records/datePicker';
-import { ledgerTotal, occurrenceKeys, readPositiveAmount, sortLedger } from '../../../../src/ui/records/ledger';
-import { cleanWishName, hoursText, isWishItem } from '../../../../src/ui/records/wishes';
+import { daysInMonth, firstWeekdayOfMonth, pickerLabel } from '../../../src/ui/ledger/datePicker';
+import { ledgerTotal, sortLedger } from '../../../src/ui/ledger/ledger';
+import { occurrenceKeys, readPositiveAmount } from '../../../src/ui/shared/recordList';
+import { cleanWishName, hoursText, isWishItem } from '../../../src/ui/wishlist/wishes';
 
 const item = (id: string, date: string, amount: unknown = 1) => ({ id, date, amount: amount as number, note: '' });
 

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { dialogStack, focusableIn, trapFocus, type FocusTrap } from '../../../../src/ui/frame/focus';
+import { dialogStack, focusableIn, trapFocus, type FocusTrap } from '../../../../src/ui/shared/focus';
 
 // jsdom lays nothing out; count an element as rendered unless it or an ancestor is hidden.
 function rendered(el: Element): boolean {

@@ -16,24 +16,7 @@ export function ledgerTotal(items: readonly ExtraIncomeItem[] | undefined): numb
   return total;
 }
 
-/** A positive amount from the form's field, or null when it is missing, not a number, 0 or less. */
-export function readPositiveAmount(field: unknown): number | null {
-  if (field === null || field === undefined || field === '') return null;
-  const value = typeof field === 'number' ? field : Number.parseFloat(String(field));
-  return Number.isNaN(value) || value <= 0 ? null : value;
-}
-
 /** The record a new entry makes: id from the clock, the note as typed or "提成/绩效" when empty. */
 export function makeExtraIncome(amount: number, note: string, date: string, nowMs = Date.now()): ExtraIncomeItem {
   return { id: String(nowMs), amount, note: note === '' ? '提成/绩效' : note, date };
-}
-
-/** Keys for a keyed list whose ids may repeat: the id, plus the occurrence number after the first. */
-export function occurrenceKeys(ids: readonly string[]): string[] {
-  const seen = new Map<string, number>();
-  return ids.map((id) => {
-    const n = seen.get(id) ?? 0;
-    seen.set(id, n + 1);
-    return n === 0 ? id : `${id}#${n}`;
-  });
 }

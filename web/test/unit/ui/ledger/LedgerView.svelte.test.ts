@@ -18,8 +18,8 @@ vi.mock('../../../../src/store/validate', async (original) => {
   };
 });
 
-vi.mock('../../../../src/ui/records/ledger', async (original) => {
-  const actual = await original<typeof import('../../../../src/ui/records/ledger')>();
+vi.mock('../../../../src/ui/ledger/ledger', async (original) => {
+  const actual = await original<typeof import('../../../../src/ui/ledger/ledger')>();
   return {
     ...actual,
     sortLedger: (items: Parameters<typeof actual.sortLedger>[0]) => {
@@ -49,7 +49,7 @@ afterEach(() => {
 
 describe('an add on a long ledger', () => {
   it('checks the whole settings once, stores them once and sorts the list once', async () => {
-    const { default: LedgerView } = await import('../../../../src/ui/records/LedgerView.svelte');
+    const { default: LedgerView } = await import('../../../../src/ui/ledger/LedgerView.svelte');
     const host = document.createElement('div');
     document.body.appendChild(host);
     component = mount(LedgerView, { target: host });

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushSync, mount, unmount } from 'svelte';
-import ThemeToggle from '../../../../src/ui/clock/ThemeToggle.svelte';
+import ThemeToggle from '../../../../src/ui/shared/ThemeToggle.svelte';
 
 type Event = ['change', boolean] | ['progress', number];
 
