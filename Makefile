@@ -24,53 +24,67 @@ SERVICE_PORT = $(shell node -p "new URL(require('./config/build.json').serviceOr
 
 all: web desktop
 
+# The Debian and npm packages (tools/setup.sh): checked once, then again only after the script or
+# the lock file changed (or node_modules was removed). `make setup` checks them now.
+SETUP_STAMP := node_modules/.veltrim-setup-stamp
+
 setup:
 	@bash tools/setup.sh
+	touch $(SETUP_STAMP)
 
-web: setup
+$(SETUP_STAMP): tools/setup.sh package-lock.json
+	@bash tools/setup.sh
+	touch $@
+
+# The built front end, remade when one of its sources, its build settings or the packages changed.
+WEB_DIST    := web/dist/index.html
+WEB_SOURCES := $(shell find web/src web/public -type f) web/index.html web/vite.config.ts web/tsconfig.json \
+               config/build.json package-lock.json
+
+$(WEB_DIST): $(WEB_SOURCES) | $(SETUP_STAMP)
 	npm run --silent build
 
-desktop: web
+web: $(WEB_DIST)
+
+# cmake rebuilds only what changed (the embedded assets when a file of web/dist did).
+desktop: $(WEB_DIST)
 	cmake -S desktop -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD_DIR) -j2
 
 # The development service in the foreground (SMS codes are printed here).
-service: setup
+service: | $(SETUP_STAMP)
 	node --import tsx tools/dev-service/src/main.ts --port $(SERVICE_PORT)
 
 # The front end in a browser with live reload, beside the development service.
-dev: setup
+dev: | $(SETUP_STAMP)
 	node --import tsx tools/dev-service/src/main.ts --port $(SERVICE_PORT) & svc=$$!
 	trap 'kill $$svc 2>/dev/null' EXIT
 	npx vite --config web/vite.config.ts --open
 
 # Builds everything, starts the development service and opens the window.
 run: desktop
-	@svc=
-	if [ -f tools/dev-service/src/main.ts ]; then
-	  node --import tsx tools/dev-service/src/main.ts --port $(SERVICE_PORT) & svc=$$!
-	  trap 'kill $$svc 2>/dev/null' EXIT
-	fi
+	node --import tsx tools/dev-service/src/main.ts --port $(SERVICE_PORT) & svc=$$!
+	trap 'kill $$svc 2>/dev/null' EXIT
 	$(BUILD_DIR)/veltrim
 
-test: setup test-check test-unit test-http web test-browser test-desktop
+test: test-check test-unit test-http web test-browser test-desktop
 	@echo "make test: every layer passed"
 
-test-check:
+test-check: | $(SETUP_STAMP)
 	npx tsc -p web/tsconfig.json --noEmit
 	npx svelte-check --tsconfig web/tsconfig.json --threshold error --output human
 
 # The unit suite, once in a zone without daylight-saving time and once in a zone with it.
-test-unit:
+test-unit: | $(SETUP_STAMP)
 	TZ=Asia/Shanghai npx vitest run --config web/vitest.config.ts
 	TZ=America/New_York npx vitest run --config web/vitest.config.ts
 
 # The REST client and the sync engine over real HTTP against the development service.
-test-http:
-	@if [ -f web/vitest.http.config.ts ]; then TZ=Asia/Shanghai npx vitest run --config web/vitest.http.config.ts; fi
+test-http: | $(SETUP_STAMP)
+	TZ=Asia/Shanghai npx vitest run --config web/vitest.http.config.ts
 
-test-browser:
-	@if [ -f web/playwright.config.ts ]; then PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npx playwright test --config web/playwright.config.ts; fi
+test-browser: | $(SETUP_STAMP)
+	PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npx playwright test --config web/playwright.config.ts
 
 # The shell's unit tests and its window tests (under xvfb-run) on the scripted test build.
 test-desktop: desktop
@@ -79,7 +93,7 @@ test-desktop: desktop
 	ctest --test-dir $(BUILD_DIR)-test --output-on-failure
 
 # Remakes the 120 worker pictures from their generator.
-workers: setup
+workers: | $(SETUP_STAMP)
 	node tools/workers/generate.mjs
 
 # Engine timings (the month summary with a full month and with 10,000 extra-income records), the
@@ -95,7 +109,7 @@ bench: desktop
 # off, 7 runs) in Chromium and WebKitGTK's MiniBrowser, then the idle CPU of each browser's
 # process tree on the home screen. BENCH_BASE_DIST=<a build> adds that build's idle figures,
 # taken alternately with this one's.
-bench-home: web
+bench-home: $(WEB_DIST)
 	xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
 	  node --import tsx web/test/bench/home-tick.ts --dist web/dist $${BENCH_BASE_DIST:+--base-dist "$$BENCH_BASE_DIST"}
 

@@ -22,18 +22,18 @@
 //     --no-chromium, --no-minibrowser, --no-startup, --no-idle
 //     --snap DIR          save each program's last start-up capture there as PNG
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, existsSync, statSync, writeFileSync, mkdirSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, existsSync, statSync, writeFileSync, mkdirSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join, extname, normalize, resolve } from 'node:path';
 import { deflateSync } from 'node:zlib';
+import { CLK_TCK, cpuTicks, processTree, pssKiB } from '../../tools/bench/proc.mjs';
 
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const CHROMIUM = '/usr/bin/chromium';
 const SCREEN = { width: 1024, height: 900 };
 // The page viewport every program gets (the shell's own client area).
 const VIEW = { width: 420, height: 780 };
-const CLK_TCK = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim()) || 100;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function parseArgs(argv) {
@@ -229,55 +229,6 @@ function writePng(path, frame) {
   ihdr.writeUInt32BE(frame.w, 0); ihdr.writeUInt32BE(frame.h, 4); ihdr[8] = 8; ihdr[9] = 2;
   writeFileSync(path, Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk('IHDR', ihdr), chunk('IDAT', deflateSync(Buffer.concat(rows))), chunk('IEND', Buffer.alloc(0))]));
-}
-
-// ---- process trees -----------------------------------------------------------------------------------
-// Every process of one run: the descendants of the started process, and any process carrying the
-// run's marker in its environment (helpers that were reparented, such as a crash handler).
-function processTree(rootPid, marker) {
-  const parents = new Map();
-  const pids = [];
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parents.set(Number(name), Number(fields[1]));
-      pids.push(Number(name));
-    } catch { /* gone */ }
-  }
-  const inTree = new Set([rootPid]);
-  let grew = true;
-  while (grew) {
-    grew = false;
-    for (const pid of pids) if (!inTree.has(pid) && inTree.has(parents.get(pid))) { inTree.add(pid); grew = true; }
-  }
-  for (const pid of pids) {
-    if (inTree.has(pid)) continue;
-    try { if (readFileSync(`/proc/${pid}/environ`).includes(marker)) inTree.add(pid); } catch { /* gone or denied */ }
-  }
-  return [...inTree].filter((pid) => parents.has(pid));
-}
-function cpuTicks(pids) {
-  const out = new Map();
-  for (const pid of pids) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      out.set(pid, Number(f[11]) + Number(f[12])); // utime + stime
-    } catch { /* gone */ }
-  }
-  return out;
-}
-function pssKiB(pids) {
-  let sum = 0;
-  for (const pid of pids) {
-    try {
-      const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-      if (m) sum += Number(m[1]);
-    } catch { /* gone */ }
-  }
-  return sum;
 }
 
 // ---- the programs -------------------------------------------------------------------------------------

@@ -8,12 +8,13 @@
 // be compared within one run. Environment: BENCH_RUNS (7), BENCH_WINDOW_S (5), BENCH_IDLE_RUNS
 // (3, 0 to skip), BENCH_IDLE_S (60). It prints its figures; nothing is asserted.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import { extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type CDPSession, type Page } from 'playwright-core';
 import { DEFAULT_PARAMS } from '../../src/engine';
+import { childrenOf, comm, descendantsNamed, processCpuSeconds, treeCpuSeconds } from '../../../tools/bench/proc.mjs';
 
 const ROOT = fileURLToPath(new URL('../../..', import.meta.url));
 const RUNS = Number(process.env.BENCH_RUNS ?? 7);
@@ -21,7 +22,6 @@ const WINDOW_S = Number(process.env.BENCH_WINDOW_S ?? 5);
 const IDLE_RUNS = Number(process.env.BENCH_IDLE_RUNS ?? 3);
 const IDLE_S = Number(process.env.BENCH_IDLE_S ?? 60);
 const TZ = 'Asia/Shanghai';
-const CLK_TCK = 100;
 
 function argValue(name: string): string | null {
   const i = process.argv.indexOf(name);
@@ -137,30 +137,6 @@ function range(values: number[]): Range {
 
 const fmt = (r: Range, digits = 2) => `median ${r.median.toFixed(digits)} (range ${r.min.toFixed(digits)} to ${r.max.toFixed(digits)})`;
 
-/** CPU seconds of every process in the tree under `root` (the root included), by pid. */
-function treeCpu(root: number): Map<number, number> {
-  const parents = new Map<number, number>();
-  const cpu = new Map<number, number>();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parents.set(Number(name), Number(fields[1]));
-      cpu.set(Number(name), (Number(fields[11]) + Number(fields[12])) / CLK_TCK);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const inTree = (pid: number): boolean => {
-    for (let p = pid, hops = 0; p > 1 && hops < 64; p = parents.get(p) ?? 0, hops++) if (p === root) return true;
-    return false;
-  };
-  const out = new Map<number, number>();
-  for (const [pid, seconds] of cpu) if (inTree(pid)) out.set(pid, seconds);
-  return out;
-}
-
 function cpuBetween(before: Map<number, number>, after: Map<number, number>): number {
   let total = 0;
   for (const [pid, seconds] of after) total += seconds - (before.get(pid) ?? 0);
@@ -171,46 +147,6 @@ function cpuBetween(before: Map<number, number>, after: Map<number, number>): nu
 function threadCpu(pid: number, tid: number): number {
   const [ns] = readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8').split(' ');
   return Number(ns) / 1e9;
-}
-
-function processCpu(pid: number): number {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-  return (Number(fields[11]) + Number(fields[12])) / CLK_TCK;
-}
-
-function comm(pid: number): string {
-  try {
-    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-  } catch {
-    return '';
-  }
-}
-
-function childrenOf(parent: number): number[] {
-  const out: number[] = [];
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === parent) out.push(Number(name));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return out;
-}
-
-function descendantsNamed(root: number, prefix: string): number[] {
-  const out: number[] = [];
-  for (const pid of treeCpu(root).keys()) {
-    try {
-      if (readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith(prefix)) out.push(pid);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return out;
 }
 
 /**
@@ -302,7 +238,7 @@ async function webkitEngine(extraEnv: Record<string, string> = {}, label = ''): 
   const webProcess = (): number => {
     const pids = descendantsNamed(browserPid, 'WebKitWebProces');
     // The page's process is the busiest one.
-    return pids.sort((a, b) => processCpu(b) - processCpu(a))[0] ?? 0;
+    return pids.sort((a, b) => processCpuSeconds(b) - processCpuSeconds(a))[0] ?? 0;
   };
   let pid = 0;
   return {
@@ -319,7 +255,7 @@ async function webkitEngine(extraEnv: Record<string, string> = {}, label = ''): 
       return (await script('window.__bench.on = arguments[0]; return window.__bench.ticks;', [on])) as number;
     },
     async mainThread() {
-      return { total: threadCpu(pid, pid), process: processCpu(pid) };
+      return { total: threadCpu(pid, pid), process: processCpuSeconds(pid) };
     },
     tree: () => browserPid,
     async close() {
@@ -372,11 +308,11 @@ async function idleCpu(engine: Engine, origin: string): Promise<number> {
   await engine.setTick(true);
   await sleep(3000);
   const root = engine.tree();
-  const before = treeCpu(root);
+  const before = treeCpuSeconds(root);
   const t0 = performance.now();
   await sleep(IDLE_S * 1000);
   const seconds = (performance.now() - t0) / 1000;
-  return (cpuBetween(before, treeCpu(root)) / seconds) * 100;
+  return (cpuBetween(before, treeCpuSeconds(root)) / seconds) * 100;
 }
 
 async function main(): Promise<void> {
