@@ -1,7 +1,7 @@
 // The month grid of the work-day calendar (weeks begin on Monday) and the duration text.
 import { getCalendarDayType, getPayDayKind } from './calendar';
 import type { SettingsInput } from './rates';
-import type { WorkLog } from './records';
+import type { WorkLog } from './types';
 import { asDate, daysInMonth, isRecord, localDate, toNonNegative } from './values';
 
 /** Column heads of the grid, Monday first. */

@@ -67,7 +67,8 @@ export {
   getMonthWorkStats,
   getRecordAmount,
 } from './records';
-export type { BillingSnapshot, MonthSummary, MonthWorkStats, RecordAmount, WorkLog, WorkLogEntry } from './records';
+export type { MonthSummary, MonthWorkStats, RecordAmount } from './records';
+export type { BillingSnapshot, WorkLog, WorkLogEntry } from './types';
 
 export { formatMoney } from './money';
 

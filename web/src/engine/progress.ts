@@ -8,7 +8,7 @@ import {
   parseTimeToMinutes,
   type SettingsInput,
 } from './rates';
-import type { WorkLogEntry } from './records';
+import type { WorkLogEntry } from './types';
 import { asDate, isRecord, listIncludes, toNonNegative } from './values';
 
 /** State of the working day. */

@@ -1,4 +1,5 @@
-// The key-value adapter over the web view's local storage.
+// The key-value adapter over the web view's local storage. It imports nothing of the program,
+// so that every layer can read and write storage through it.
 
 /** A store of JSON values under text keys. */
 export interface KeyValueStore {
@@ -10,8 +11,11 @@ export interface KeyValueStore {
   remove(key: string): void;
 }
 
-/** The one key whose raw, non-JSON text is still given back as that text. */
-const RAW_TEXT_KEY = 'data_owner_uid';
+/**
+ * Device key: the id of the account whose records stand under the plain account keys; empty for
+ * the signed-out user. The one key whose raw, non-JSON text is still given back as that text.
+ */
+export const DATA_OWNER_KEY = 'data_owner_uid';
 
 function storage(): Storage | null {
   try {
@@ -34,7 +38,7 @@ export function parseStoredText(key: string, raw: string | null): unknown {
   try {
     return JSON.parse(raw) as unknown;
   } catch {
-    return key === RAW_TEXT_KEY ? raw : null;
+    return key === DATA_OWNER_KEY ? raw : null;
   }
 }
 

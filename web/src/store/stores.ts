@@ -1,9 +1,8 @@
 // The observable stores of the device's local state and the actions that change it.
 
 import { writable } from 'svelte/store';
-import { formatDateKey, type SalaryParams, type WorkLog, type WorkLogEntry } from '../engine';
-import { DATA_OWNER_KEY, queueSettings, queueWorkLogDay } from '../sync';
-import { localStore } from './local-store';
+import { formatDateKey, type BillingSnapshot, type SalaryParams, type WorkLog, type WorkLogEntry } from '../engine';
+import { DATA_OWNER_KEY, localStore } from './local-store';
 import { STORAGE_KEYS, createStorageService, type FishingState } from './storage';
 
 /** What the user is told when this device refuses to store a change. */
@@ -63,10 +62,28 @@ export const workLog = writable<WorkLog>(storageService.getWorkLog());
 /** Raised whenever another window changes the stored wish list; the wish list re-reads it. */
 export const wishlistVersion = writable(0);
 
+/** The sync layer's queue functions, which the actions hand every stored change to. */
+export interface OutboxQueue {
+  queueSettings(record: SalaryParams): Promise<unknown>;
+  queueWorkLogDay(dateKey: string, minutes: number, billing: BillingSnapshot | undefined): Promise<unknown>;
+}
+
+let outbox: OutboxQueue | null = null;
+
+/**
+ * Connects the actions to the sync layer's queue functions; the page's entry does this at start,
+ * before anything is drawn. Until then the actions store and publish but queue nothing.
+ */
+export function connectOutbox(queue: OutboxQueue): void {
+  outbox = queue;
+}
+
 /** Hands a change to the sync layer without waiting for it; its outcome does not matter here. */
-function handOff(send: () => Promise<unknown>): void {
+function handOff(send: (queue: OutboxQueue) => Promise<unknown>): void {
+  const queue = outbox;
+  if (queue === null) return;
   try {
-    send().catch(() => undefined);
+    send(queue).catch(() => undefined);
   } catch {
     // The local change is stored and published whatever the sync layer does with it.
   }
@@ -92,14 +109,14 @@ export function commitParams(record: SalaryParams): void {
     return;
   }
   params.set(saved);
-  handOff(() => queueSettings(saved));
+  handOff((queue) => queue.queueSettings(saved));
 }
 
 /** Resets the settings to the defaults (rest days and extra income included) and queues the reset. */
 export function restoreDefaults(): SalaryParams {
   const defaults = storageService.resetParams();
   params.set(defaults);
-  handOff(() => queueSettings(defaults));
+  handOff((queue) => queue.queueSettings(defaults));
   return defaults;
 }
 
@@ -112,7 +129,7 @@ export function readWorkLogOfDate(date: Date): WorkLogEntry | null {
 export function recordWorkMinutes(date: Date, minutes: number, automatic = false): WorkLogEntry {
   const entry = storageService.setWorkLogOfDate(date, minutes, automatic);
   workLog.set(storageService.getWorkLog());
-  handOff(() => queueWorkLogDay(formatDateKey(date), entry.minutes, entry.billing));
+  handOff((queue) => queue.queueWorkLogDay(formatDateKey(date), entry.minutes, entry.billing));
   return entry;
 }
 
@@ -129,7 +146,7 @@ export function resumeAutomaticTiming(): void {
   const now = new Date();
   const entry = storageService.resumeAutomaticWork(now);
   workLog.set(storageService.getWorkLog());
-  handOff(() => queueWorkLogDay(formatDateKey(now), entry.minutes, entry.billing));
+  handOff((queue) => queue.queueWorkLogDay(formatDateKey(now), entry.minutes, entry.billing));
 }
 
 function readIsDark(): boolean {

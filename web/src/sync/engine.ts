@@ -2,8 +2,8 @@
 // applying the service's answers, and the pull that follows every successful session check.
 import { writable } from 'svelte/store';
 import type { BillingSnapshot, SalaryParams } from '../engine';
-import { isValidDateKey, isWorkLogEntry, localStore } from '../store';
-import type { KeyValueStore } from '../store';
+import { isValidDateKey, isWorkLogEntry } from '../store';
+import { localStore, type KeyValueStore } from '../store/local-store';
 import {
   DATA_OWNER_KEY,
   readDataOwner,

@@ -1,7 +1,6 @@
 // The export: the account's data from the service and the device's records as stored, in one
 // JSON file chosen through the shell's save dialog, or offered as a download in a browser.
-import { localStore } from '../store';
-import type { KeyValueStore } from '../store';
+import { localStore, type KeyValueStore } from '../store/local-store';
 import { readDataOwner, settingsConflictBackupKey, workConflictBackupKey } from './owner';
 import { createOutbox } from './outbox';
 import type { OutboxEntry } from './outbox';

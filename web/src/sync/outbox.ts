@@ -1,6 +1,6 @@
 // An account's outbox: the changes waiting for the service, one entry per key, oldest change first.
 
-import type { KeyValueStore } from '../store';
+import type { KeyValueStore } from '../store/local-store';
 import { syncOutboxKey } from './owner';
 
 /** One change waiting for the service. */

@@ -1,9 +1,8 @@
 // The owner of the device's data, the per-account archives and the per-account keys.
 
-import type { KeyValueStore } from '../store';
+import { DATA_OWNER_KEY, type KeyValueStore } from '../store/local-store';
 
-/** Device key: the id of the account whose records stand under the plain account keys; empty for the signed-out user. */
-export const DATA_OWNER_KEY = 'data_owner_uid';
+export { DATA_OWNER_KEY };
 
 /** Owner name used in per-account keys for the signed-out user. */
 export const GUEST_OWNER = 'guest';

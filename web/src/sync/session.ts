@@ -1,7 +1,8 @@
 // The session check, SMS sign-in and the local sign-out, with the stores the sign-in bar and
 // the sign-in dialog show.
 import { get, writable } from 'svelte/store';
-import { alertRefusedWrite, localStore, reloadParams, reloadWorkLog } from '../store';
+import { alertRefusedWrite, reloadParams, reloadWorkLog } from '../store';
+import { localStore } from '../store/local-store';
 import { switchDataOwner } from './owner';
 import { authApi } from './api';
 import { TOKEN_STORAGE_KEY, clearToken, getToken, hasToken, setToken } from './token';

@@ -1,7 +1,8 @@
 // Time per call of the 80 ms earnings tick and of the once-a-second month summary, the summary
 // also over a full month of entries and beside 10,000 extra-income records (the most allowed).
 import { bench, describe } from 'vitest';
-import { buildWorkLogEntry, type WorkLog } from '../../src/engine/records';
+import { buildWorkLogEntry } from '../../src/engine/records';
+import type { WorkLog } from '../../src/engine/types';
 import { computeDayProgressPrecise } from '../../src/engine/progress';
 import { getMonthSummary } from '../../src/engine/records';
 import { createDefaultParams } from '../../src/engine/params';

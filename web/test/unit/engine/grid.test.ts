@@ -9,7 +9,7 @@ import {
   type CalendarCell,
 } from '../../../src/engine/grid';
 import { createDefaultParams, type SalaryParams, type ScheduleType } from '../../../src/engine/params';
-import type { WorkLog } from '../../../src/engine/records';
+import type { WorkLog } from '../../../src/engine/types';
 
 const params = (scheduleType: ScheduleType = 'double'): SalaryParams => ({ ...createDefaultParams(), scheduleType });
 const NOW = new Date(2026, 2, 4, 10);

@@ -11,7 +11,7 @@ import {
   secondsExcludingLunch,
   type DayProgress,
 } from '../../../src/engine/progress';
-import type { WorkLogEntry } from '../../../src/engine/records';
+import type { WorkLogEntry } from '../../../src/engine/types';
 
 const RATE = 57.47126436781609;
 

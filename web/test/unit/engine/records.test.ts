@@ -8,10 +8,8 @@ import {
   getMonthSummary,
   getMonthWorkStats,
   getRecordAmount,
-  type BillingSnapshot,
-  type WorkLog,
-  type WorkLogEntry,
 } from '../../../src/engine/records';
+import type { BillingSnapshot, WorkLog, WorkLogEntry } from '../../../src/engine/types';
 
 const RATE = 57.47126436781609;
 const FULL_DAY = 8 * RATE;

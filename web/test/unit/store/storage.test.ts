@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DEFAULT_PARAMS, type SalaryParams, type WorkLogEntry } from '../../../src/engine';
 import { createStorageService } from '../../../src/store/storage';
-import { createMemoryStore, type MemoryStore } from './memory-store';
+import { createMemoryStore, type MemoryStore } from '../memory-store';
 
 // Monday 10 March 2025, 10:30 local time: a working day under the default schedule.
 const NOW = new Date(2025, 2, 10, 10, 30);

@@ -9,7 +9,6 @@ const sync = vi.hoisted(() => ({
     Promise.resolve({ ok: true, data: null }),
   ),
 }));
-vi.mock('../../../src/sync', () => ({ ...sync, DATA_OWNER_KEY: 'data_owner_uid' }));
 
 type StoreModule = typeof import('../../../src/store');
 
@@ -28,10 +27,12 @@ function seed(values: Record<string, unknown>) {
   for (const [key, value] of Object.entries(values)) localStorage.setItem(key, JSON.stringify(value));
 }
 
-/** Loads the store module afresh, as a page start does. */
+/** Loads the store module afresh and connects the queue functions, as a page start does. */
 async function start(): Promise<StoreModule> {
   vi.resetModules();
-  return import('../../../src/store');
+  const store = await import('../../../src/store');
+  store.connectOutbox(sync);
+  return store;
 }
 
 let alertSpy: ReturnType<typeof vi.spyOn>;
@@ -244,6 +245,43 @@ describe('work log actions', () => {
     });
     expect(() => s.recordWorkMinutes(NOW, 5)).toThrow('full');
     expect(get(s.workLog)).toEqual({});
+    expect(sync.queueWorkLogDay).not.toHaveBeenCalled();
+  });
+});
+
+describe('handing changes to the sync layer', () => {
+  it.each<[string, (s: StoreModule) => unknown, 'queueSettings' | 'queueWorkLogDay', string]>([
+    ['commitParams', (s) => s.commitParams(params({ payDay: 3 })), 'queueSettings', 'salary_params'],
+    ['restoreDefaults', (s) => s.restoreDefaults(), 'queueSettings', 'salary_params'],
+    ['recordWorkMinutes', (s) => s.recordWorkMinutes(NOW, 42), 'queueWorkLogDay', 'work_log'],
+    ['resumeAutomaticTiming', (s) => s.resumeAutomaticTiming(), 'queueWorkLogDay', 'work_log'],
+  ])('%s stores and publishes the change before it is queued', async (_name, act, queue, key) => {
+    seed({ salary_params: params({ payDay: 9 }) });
+    const s = await start();
+    const seen: { stored: string | null; params: SalaryParams; log: unknown }[] = [];
+    sync[queue].mockImplementationOnce(() => {
+      seen.push({ stored: localStorage.getItem(key), params: get(s.params), log: get(s.workLog) });
+      return Promise.resolve({ ok: true, data: null });
+    });
+    act(s);
+    expect(sync[queue]).toHaveBeenCalledTimes(1);
+    expect(seen).toHaveLength(1);
+    expect(seen[0].stored).toBe(localStorage.getItem(key));
+    expect(seen[0].params).toBe(get(s.params));
+    expect(seen[0].log).toBe(get(s.workLog));
+    if (queue === 'queueSettings') expect(seen[0].params.payDay).not.toBe(9);
+    else expect(seen[0].log).toHaveProperty('2025-03-10');
+  });
+
+  it('stores and publishes but queues nothing before the sync layer is connected', async () => {
+    vi.resetModules();
+    const s = await import('../../../src/store');
+    s.commitParams(params({ payDay: 4 }));
+    s.recordWorkMinutes(NOW, 10);
+    expect(get(s.params).payDay).toBe(4);
+    expect((stored('salary_params') as SalaryParams).payDay).toBe(4);
+    expect(get(s.workLog)).toHaveProperty('2025-03-10');
+    expect(sync.queueSettings).not.toHaveBeenCalled();
     expect(sync.queueWorkLogDay).not.toHaveBeenCalled();
   });
 });

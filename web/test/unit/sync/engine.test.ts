@@ -18,7 +18,7 @@ import {
   syncStatus,
 } from '../../../src/sync';
 import type { OutboxEntry } from '../../../src/sync';
-import { memoryStore } from './memory-store';
+import { createMemoryStore, type MemoryStore } from '../memory-store';
 import { fakeFetch, okAnswer } from './fake-fetch';
 
 const A = '10001';
@@ -34,13 +34,13 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-function outboxWith(store: ReturnType<typeof memoryStore>, key: string, payload: unknown): OutboxEntry {
+function outboxWith(store: MemoryStore, key: string, payload: unknown): OutboxEntry {
   return createOutbox(store, A).put(key, payload);
 }
 
 describe('applySyncResult', () => {
   test('settings kept newer at the service replace the local ones when no newer change is queued', () => {
-    const store = memoryStore({ data_owner_uid: A, salary_params: { monthlySalary: 1 } });
+    const store = createMemoryStore({ data_owner_uid: A, salary_params: { monthlySalary: 1 } });
     const entry = outboxWith(store, 'settings', { settings: { monthlySalary: 1 } });
     const replaced = applySyncResult(store, A, entry, { data: { monthlySalary: 2 }, error: null, revision: 5, applied: false });
     expect(replaced).toBe(true);
@@ -49,7 +49,7 @@ describe('applySyncResult', () => {
   });
 
   test('no service settings removes the local ones', () => {
-    const store = memoryStore({ data_owner_uid: A, salary_params: { monthlySalary: 1 } });
+    const store = createMemoryStore({ data_owner_uid: A, salary_params: { monthlySalary: 1 } });
     const entry = outboxWith(store, 'settings', { settings: {} });
     expect(applySyncResult(store, A, entry, { data: null, error: null, applied: false })).toBe(true);
     expect(store.get('salary_params')).toBeNull();
@@ -60,7 +60,7 @@ describe('applySyncResult', () => {
     ['applied absent', undefined, true],
     ['newer change queued', false, false],
   ])('settings stay local: %s', (_name, applied, latest) => {
-    const store = memoryStore({ data_owner_uid: A, salary_params: { monthlySalary: 1 } });
+    const store = createMemoryStore({ data_owner_uid: A, salary_params: { monthlySalary: 1 } });
     const entry = outboxWith(store, 'settings', { settings: {} });
     if (!latest) createOutbox(store, A).put('settings', { settings: { monthlySalary: 3 } });
     const result = { data: { monthlySalary: 2 }, error: null, revision: 6, ...(applied === undefined ? {} : { applied }) };
@@ -70,14 +70,14 @@ describe('applySyncResult', () => {
   });
 
   test('another owner: nothing is written', () => {
-    const store = memoryStore({ data_owner_uid: '999', salary_params: { monthlySalary: 1 } });
+    const store = createMemoryStore({ data_owner_uid: '999', salary_params: { monthlySalary: 1 } });
     const entry = outboxWith(store, 'settings', {});
     expect(applySyncResult(store, A, entry, { data: { monthlySalary: 2 }, error: null, revision: 1, applied: false })).toBe(false);
     expect(store.dump()).toEqual({ data_owner_uid: '999', salary_params: { monthlySalary: 1 }, [`sync_outbox:${A}`]: [entry] });
   });
 
   test('a day kept newer at the service becomes the service day', () => {
-    const store = memoryStore({ data_owner_uid: A, work_log: { [DAY]: { minutes: 10, updatedAt: 1, modifiedAt: 1 } } });
+    const store = createMemoryStore({ data_owner_uid: A, work_log: { [DAY]: { minutes: 10, updatedAt: 1, modifiedAt: 1 } } });
     const entry = outboxWith(store, `work:${DAY}`, { date: DAY, minutes: 10 });
     const result = { data: { minutes: 480, billing }, error: null, revision: 'r2', modifiedAt: 900, applied: false };
     expect(applySyncResult(store, A, entry, result)).toBe(true);
@@ -88,13 +88,13 @@ describe('applySyncResult', () => {
 
   test('an accepted day keeps its minutes and takes the revision, and the time only when latest', () => {
     const day = { minutes: 10, updatedAt: 1, billing, modifiedAt: 1 };
-    const latest = memoryStore({ data_owner_uid: A, work_log: { [DAY]: day }, [`work_conflicts:${A}`]: [DAY, '2026-03-01'] });
+    const latest = createMemoryStore({ data_owner_uid: A, work_log: { [DAY]: day }, [`work_conflicts:${A}`]: [DAY, '2026-03-01'] });
     const entry = outboxWith(latest, `work:${DAY}`, { date: DAY });
     expect(applySyncResult(latest, A, entry, { data: null, error: null, revision: 7, modifiedAt: 50, applied: true })).toBe(false);
     expect(latest.get('work_log')).toEqual({ [DAY]: { ...day, revision: 7, modifiedAt: 50 } });
     expect(latest.get(`work_conflicts:${A}`)).toEqual(['2026-03-01']);
 
-    const stale = memoryStore({ data_owner_uid: A, work_log: { [DAY]: day } });
+    const stale = createMemoryStore({ data_owner_uid: A, work_log: { [DAY]: day } });
     const old = outboxWith(stale, `work:${DAY}`, { date: DAY });
     createOutbox(stale, A).put(`work:${DAY}`, { date: DAY, minutes: 20 });
     const answer = { data: { minutes: 480, billing }, error: null, revision: 8, modifiedAt: 60, applied: false };
@@ -106,7 +106,7 @@ describe('applySyncResult', () => {
 
 describe('change guard', () => {
   test('ignores the days revisions and modification times, sees every other change', () => {
-    const store = memoryStore({ data_owner_uid: A, work_log: { [DAY]: { minutes: 1, updatedAt: 1, modifiedAt: 1 } } });
+    const store = createMemoryStore({ data_owner_uid: A, work_log: { [DAY]: { minutes: 1, updatedAt: 1, modifiedAt: 1 } } });
     const guard = createChangeGuard(store);
     store.set('work_log', { [DAY]: { minutes: 1, updatedAt: 1, modifiedAt: 99, revision: 3 } });
     expect(guard.unchanged()).toBe(true);

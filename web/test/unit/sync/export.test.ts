@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { localStore } from '../../../src/store';
 import { collectLocalExport, exportText, runExport, switchDataOwner, writeExportFile } from '../../../src/sync';
-import { memoryStore } from './memory-store';
+import { createMemoryStore } from '../memory-store';
 import { fakeFetch, okAnswer } from './fake-fetch';
 
 type Shell = { __VELTRIM_SHELL__?: boolean; __VELTRIM_IPC__?: unknown };
@@ -76,14 +76,14 @@ const EXPECTED_TEXT = `{
 
 describe('the file text', () => {
   test('stored values, exported as stored, byte for byte', () => {
-    const local = collectLocalExport(memoryStore(FIXTURE));
+    const local = collectLocalExport(createMemoryStore(FIXTURE));
     const text = exportText({ schemaVersion: 1, cloud: { phone: '13800000000' }, cloudError: null, local });
     expect(text).toBe(EXPECTED_TEXT);
     expect(text.split('\n')[1]).toBe('  "schemaVersion": 1,');
   });
 
   test('nobody signed in: the guest outbox, no conflict backups, empty values for absent keys', () => {
-    const store = memoryStore({ 'sync_outbox:guest': [], 'work_conflict_backup:': { x: 1 } });
+    const store = createMemoryStore({ 'sync_outbox:guest': [], 'work_conflict_backup:': { x: 1 } });
     expect(collectLocalExport(store)).toEqual({
       settings: null,
       workLog: {},

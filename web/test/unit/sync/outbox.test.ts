@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import fc from 'fast-check';
 import { createOutbox, type OutboxEntry } from '../../../src/sync/outbox';
-import { createMemoryStore } from '../store/memory-store';
+import { createMemoryStore } from '../memory-store';
 
 const T = 1_750_000_000_000;
 

@@ -6,7 +6,7 @@ import {
   readDataOwner,
   switchDataOwner,
 } from '../../../src/sync/owner';
-import { createMemoryStore } from '../store/memory-store';
+import { createMemoryStore } from '../memory-store';
 
 const guestRecords = {
   salary_params: { monthlySalary: 5000 },

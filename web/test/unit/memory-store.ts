@@ -1,5 +1,6 @@
-// An in-memory KeyValueStore that behaves like localStore: values kept as JSON text.
-import { parseStoredText, type KeyValueStore } from '../../../src/store/local-store';
+// An in-memory KeyValueStore that behaves like localStore over the browser's local storage:
+// values kept as JSON text, read back by the same rules, and a write that can be refused.
+import { parseStoredText, type KeyValueStore } from '../../src/store/local-store';
 
 export interface MemoryStore extends KeyValueStore {
   /** The raw stored texts, for inspection and for seeding damaged values. */
@@ -8,6 +9,8 @@ export interface MemoryStore extends KeyValueStore {
   readonly writes: string[];
   /** When set, `set` of this key throws, as a full storage would. */
   failKey: string | null;
+  /** Every stored key with its value as `get` reads it. */
+  dump(): Record<string, unknown>;
 }
 
 export function createMemoryStore(initial: Record<string, unknown> = {}): MemoryStore {
@@ -30,6 +33,9 @@ export function createMemoryStore(initial: Record<string, unknown> = {}): Memory
     remove(key) {
       store.writes.push(key);
       texts.delete(key);
+    },
+    dump() {
+      return Object.fromEntries([...texts.keys()].map((key) => [key, store.get(key)]));
     },
   };
   return store;
