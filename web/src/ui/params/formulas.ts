@@ -81,6 +81,58 @@ export function formulaTexts(params: SalaryParams): FormulaTexts {
       : '有效工作时长=下班时间-上班时间（无午休）';
   const dailyLine = '每日有效 ' + fixed(dailyHours, 2) + ' 小时 · 日薪 ¥' + fixed(dayPay, 2);
 
-  const hourly = typeof params.hourlySalary === 'number' ? params.hourlySalary : 0;
-  return { rateLine, hoursLines: [lunchLine, dailyLine], hourlyText: fixed(hourly, 1) };
+  return { rateLine, hoursLines: [lunchLine, dailyLine], hourlyText: hourlyFieldText(params) };
+}
+
+/** The hourly pay with one decimal, 0 when there is none. */
+function hourlyFieldText(params: SalaryParams): string {
+  return fixed(typeof params.hourlySalary === 'number' ? params.hourlySalary : 0, 1);
+}
+
+/** The settings that the form edits in a number, time or date field. */
+export type TextField =
+  | 'monthlySalary'
+  | 'monthlyFund'
+  | 'yearlyBonus'
+  | 'hourlySalary'
+  | 'weekdayOvertimeRate'
+  | 'weekendOvertimeRate'
+  | 'holidayOvertimeRate'
+  | 'overtimeHourly'
+  | 'workStart'
+  | 'workEnd'
+  | 'lunchStart'
+  | 'lunchEnd'
+  | 'payDay'
+  | 'joinDate';
+
+const TEXT_FIELDS: readonly TextField[] = [
+  'monthlySalary',
+  'monthlyFund',
+  'yearlyBonus',
+  'hourlySalary',
+  'weekdayOvertimeRate',
+  'weekendOvertimeRate',
+  'holidayOvertimeRate',
+  'overtimeHourly',
+  'workStart',
+  'workEnd',
+  'lunchStart',
+  'lunchEnd',
+  'payDay',
+  'joinDate',
+];
+
+/**
+ * What the form's fields show for a settings record: each field's stored number or text, the
+ * hourly pay with one decimal, "" for a value that is neither; the lunch switch is on only for true.
+ */
+export function fieldTexts(params: SalaryParams): Record<TextField, string> & { hasLunch: boolean } {
+  const texts = { hasLunch: params.hasLunch === true } as Record<TextField, string> & { hasLunch: boolean };
+  for (const field of TEXT_FIELDS) {
+    const value: unknown = params[field];
+    texts[field] = typeof value === 'number' || typeof value === 'string' ? String(value) : '';
+  }
+  texts.hourlySalary = hourlyFieldText(params);
+  return texts;
 }
