@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "../commands.hpp"
-#include "../embedded_icons.hpp"
-#include "../platform.hpp"
+#include "core/commands.hpp"
+#include "core/embedded_icons.hpp"
+#include "core/platform.hpp"
 #include "bridge_script.hpp"
 #include "gobject_ptr.hpp"
 #include "save_dialog.hpp"
