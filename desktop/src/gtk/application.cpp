@@ -94,6 +94,6 @@ private:
 
 std::unique_ptr<Builder> default_builder() { return std::make_unique<gtk::GtkBuilder>(); }
 
-void log_warning(const std::string& message) { g_info("%s", message.c_str()); }
+void log_warning(const std::string& message) { g_warning("%s", message.c_str()); }
 
 }  // namespace veltrim::platform
