@@ -102,10 +102,8 @@ void Runtime::create_window(const MainWindowSettings& s) {
     const std::string app_pages = std::string(kAppOrigin) + "/*";
     const gchar* const only_app_pages[] = {app_pages.c_str(), nullptr};
     host.content = adopt(webkit_user_content_manager_new());
-    std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> script(
-        webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, only_app_pages, nullptr),
-        &webkit_user_script_unref);
+    UserScriptPtr script(webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, only_app_pages, nullptr));
     webkit_user_content_manager_add_script(host.content.get(), script.get());
     g_signal_connect(host.content.get(), (std::string("script-message-with-reply-received::") + kBridgeChannel).c_str(),
                      G_CALLBACK(on_command), &host);
