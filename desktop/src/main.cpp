@@ -4,7 +4,7 @@
 #include <exception>
 #include <iostream>
 
-#include "startup.hpp"
+#include "core/startup.hpp"
 
 namespace veltrim {
 

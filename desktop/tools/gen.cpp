@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/context/json.hpp"
+#include "../src/core/json.hpp"
 #include "brotli_stored.hpp"
 
 namespace fs = std::filesystem;
@@ -155,7 +155,7 @@ int gen_assets(const fs::path& dist, const fs::path& out_path) {
     if (files.empty()) fail("front-end folder " + dist.string() + " is empty");
 
     std::ostringstream out;
-    out << "// Generated from the built front end. Do not edit.\n#include \"context/asset_table.hpp\"\n\n"
+    out << "// Generated from the built front end. Do not edit.\n#include \"core/asset_table.hpp\"\n\n"
            "namespace veltrim {\nnamespace {\n";
     std::ostringstream entries, pages;
     size_t index = 0, stored_total = 0, raw_total = 0;
@@ -187,7 +187,7 @@ int gen_assets(const fs::path& dist, const fs::path& out_path) {
 
 int gen_icons(const fs::path& out_path, const std::vector<std::string>& items) {
     std::ostringstream out, list;
-    out << "// Generated from the application icons. Do not edit.\n#include \"platform/embedded_icons.hpp\"\n\n"
+    out << "// Generated from the application icons. Do not edit.\n#include \"core/embedded_icons.hpp\"\n\n"
            "namespace veltrim::platform {\nnamespace {\n";
     size_t index = 0;
     for (const auto& item : items) {
@@ -307,7 +307,7 @@ int gen_context(const fs::path& app_json, const fs::path& build_json, const fs::
 
     std::ostringstream out;
     out << "// Generated from app.json, config/build.json and the capabilities. Do not edit.\n"
-           "#include \"context/app_context.hpp\"\n\nnamespace veltrim {\n\n";
+           "#include \"core/app_context.hpp\"\n\nnamespace veltrim {\n\n";
 
     // Configuration.
     out << "AppConfiguration built_configuration() {\n    AppConfiguration c;\n";

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "../../tools/brotli_stored.hpp"
-#include "context/asset_table.hpp"
+#include "core/asset_table.hpp"
 
 namespace veltrim {
 namespace {

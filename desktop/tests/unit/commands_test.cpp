@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/commands.hpp"
+#include "core/commands.hpp"
 
 namespace veltrim::platform {
 namespace {

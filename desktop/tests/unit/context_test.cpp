@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "context/app_context.hpp"
+#include "core/app_context.hpp"
 
 namespace veltrim {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "context/icon.hpp"
+#include "core/icon.hpp"
 
 namespace veltrim {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "context/json.hpp"
+#include "core/json.hpp"
 
 namespace veltrim::json {
 namespace {

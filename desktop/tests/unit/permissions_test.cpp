@@ -3,7 +3,7 @@
 #include <set>
 #include <sstream>
 
-#include "context/app_context.hpp"
+#include "core/app_context.hpp"
 
 namespace veltrim {
 namespace {

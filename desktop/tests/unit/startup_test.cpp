@@ -4,7 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "startup.hpp"
+#include "core/startup.hpp"
 
 namespace veltrim {
 namespace {

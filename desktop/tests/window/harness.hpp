@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "context/json.hpp"
+#include "core/json.hpp"
 
 namespace veltrim::testing {
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "../../context/json.hpp"
-#include "save_dialog.hpp"
+#include "core/json.hpp"
+#include "gtk/save_dialog.hpp"
 #include "test_probe.hpp"
 
 namespace veltrim::platform::gtk {

@@ -3,6 +3,7 @@
 
 #include <glib-object.h>
 #include <glib.h>
+#include <webkit2/webkit2.h>
 
 #include <memory>
 #include <utility>
@@ -49,6 +50,13 @@ struct GErrorDeleter {
     }
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+
+struct UserScriptUnref {
+    void operator()(WebKitUserScript* s) const {
+        if (s) webkit_user_script_unref(s);
+    }
+};
+using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
 
 // Out-parameter adapter: `call(&out.slot)` then the owning pointer holds the error.
 class ErrorSlot {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "../context/asset_table.hpp"
-#include "../context/json.hpp"
-#include "../context/permissions.hpp"
+#include "asset_table.hpp"
+#include "json.hpp"
+#include "permissions.hpp"
 
 namespace veltrim::platform {
 

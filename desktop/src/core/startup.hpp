@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "context/app_context.hpp"
-#include "platform/platform.hpp"
+#include "app_context.hpp"
+#include "platform.hpp"
 
 namespace veltrim {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "../commands.hpp"
+#include "core/commands.hpp"
 
 namespace veltrim::platform::gtk {
 

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "../../context/json.hpp"
-#include "gobject_ptr.hpp"
+#include "core/json.hpp"
+#include "gtk/gobject_ptr.hpp"
 
 namespace veltrim::platform::gtk::test_probe {
 

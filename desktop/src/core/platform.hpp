@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "../context/app_context.hpp"
-#include "../context/icon.hpp"
+#include "app_context.hpp"
+#include "icon.hpp"
 
 namespace veltrim::platform {
 

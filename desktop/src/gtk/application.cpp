@@ -1,0 +1,99 @@
+// The web-view platform on GTK 3 and WebKitGTK 4.1: the builder that runs the application.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/platform.hpp"
+#include "gobject_ptr.hpp"
+#include "window.hpp"
+
+namespace veltrim::platform {
+
+namespace gtk {
+namespace {
+
+int lost_display(Display*) {
+    // The X server went away: the desktop session has ended.
+    std::_Exit(0);
+}
+
+class GtkBuilder final : public Builder {
+public:
+    void register_service(Service service) override { services_.push_back(service); }
+    void set_setup_hook(SetupHook hook) override { setup_ = std::move(hook); }
+
+    RunOutcome run(AppContext context) override {
+        if (!gtk_init_check(nullptr, nullptr))
+            return {RunOutcome::Kind::RunFailed, 0, "cannot open the display"};
+        if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(&lost_display);
+        // The desktop session ends the program with SIGTERM (or SIGHUP): that is a log-off.
+        auto session_end = +[](gpointer) -> gboolean {
+            std::_Exit(0);
+            return G_SOURCE_REMOVE;
+        };
+        g_unix_signal_add(SIGTERM, session_end, nullptr);
+        g_unix_signal_add(SIGHUP, session_end, nullptr);
+
+        // One process per user session: a second start hands its window over to the running one,
+        // so that every window shares one web context and one local storage, and exits.
+        const std::string id = context.config.identifier;
+        auto app = adopt(g_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+        {
+            ErrorSlot error;
+            if (!g_application_register(app.get(), nullptr, error.slot())) {
+                auto e = error.take();
+                log_warning(std::string("running as an independent instance: ") + (e ? e->message : "no session bus"));
+            } else if (g_application_get_is_remote(app.get())) {
+                g_application_activate(app.get());
+                GDBusConnection* bus = g_application_get_dbus_connection(app.get());
+                if (bus) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+                return {RunOutcome::Kind::Exited, 0, {}};
+            }
+        }
+
+        auto runtime = std::make_unique<Runtime>(std::move(context));
+        try {
+            runtime->create_web_context();
+            for (const auto& w : runtime->context().config.windows)
+                if (w.create) runtime->create_window(w);
+        } catch (const std::exception& e) {
+            return {RunOutcome::Kind::SetupFailed, 0, e.what()};
+        }
+        // Later starts: a new window of each kind that is created at start.
+        g_signal_connect(app.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer data) {
+                             auto* r = static_cast<Runtime*>(data);
+                             try {
+                                 for (const auto& w : r->context().config.windows)
+                                     if (w.create) r->create_window(w);
+                             } catch (const std::exception& e) {
+                                 log_warning(e.what());
+                             }
+                         }),
+                         runtime.get());
+        if (setup_) {
+            if (auto error = setup_(*runtime)) return {RunOutcome::Kind::SetupFailed, 0, *error};
+        }
+        if (runtime->open_windows() > 0) gtk_main();
+        return {RunOutcome::Kind::Exited, 0, {}};
+    }
+
+private:
+    std::vector<Service> services_;
+    SetupHook setup_;
+};
+
+}  // namespace
+}  // namespace gtk
+
+std::unique_ptr<Builder> default_builder() { return std::make_unique<gtk::GtkBuilder>(); }
+
+void log_warning(const std::string& message) { g_warning("%s", message.c_str()); }
+
+}  // namespace veltrim::platform

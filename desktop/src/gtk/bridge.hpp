@@ -1,0 +1,39 @@
+// The command bridge of a window: the page's script messages on the bridge's channel, their
+// replies, and the file writes, which run on a writer thread of their own.
+#pragma once
+
+#include <glib.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+namespace veltrim::platform::gtk {
+
+struct PendingWrite;
+
+// Writes on the writer thread, one after the other, and replies from the main loop. Letting
+// it go waits for a running write to finish.
+class FileWriter {
+public:
+    FileWriter() = default;
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+    ~FileWriter() {
+        if (pool_) g_thread_pool_free(pool_, FALSE, TRUE);  // lets a running write finish
+    }
+
+    // Throws CommandError when the writer thread or the write cannot start.
+    void write_later(std::unique_ptr<PendingWrite> write);
+
+private:
+    GThreadPool* pool_ = nullptr;
+};
+
+// The handler of the bridge's channel; `host` is the sending window's WindowHost.
+gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* raw_reply, gpointer host);
+
+// A new document in the top frame: its bridge introduces itself with a fresh key. `host` is the
+// window's WindowHost.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer host);
+
+}  // namespace veltrim::platform::gtk

@@ -1,0 +1,148 @@
+#include "window.hpp"
+
+#include <memory>
+#include <string>
+
+#include "bridge_script.hpp"
+#include "icons.hpp"
+#include "scheme.hpp"
+#ifdef VELTRIM_TEST_BUILD
+#include "test_probe.hpp"
+#endif
+
+namespace veltrim::platform::gtk {
+
+namespace {
+
+// The page is a clock that keeps a few small figures moving all day. With accelerated
+// compositing the engine composites the whole page for every frame of its transitions, which
+// with software GL (machines without a working GPU driver) costs several times what painting
+// the changed parts on the CPU does, and holds far more memory; the page is too small for a GPU
+// to make compositing pay off either, so compositing stays off.
+void tune_web_view_settings(WebKitSettings* settings) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
+// The top-level page stays on the app's origin: navigations elsewhere (a changed location, a
+// link, a dropped file) and every new window are refused.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+        WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
+        const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        if (!uri || !is_app_origin(uri)) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+    }
+    return FALSE;  // the web view's own decision
+}
+
+}  // namespace
+
+void Runtime::create_web_context() {
+    const std::string& id = context_.config.identifier;
+    GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr));
+    GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr));
+    data_manager_ = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.get(), "base-cache-directory",
+                                                          cache_dir.get(), nullptr));
+    web_context_ = adopt(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
+    register_app_scheme(web_context_.get(), context_);
+    context_.assets.set_up();
+}
+
+void Runtime::create_window(const MainWindowSettings& s) {
+    WindowHost& host = windows_.emplace_back();
+    host.runtime = this;
+    host.label = s.label;
+    host.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    GtkWindow* window = host.window;
+    gtk_window_set_title(window, s.title.c_str());
+    gtk_window_set_default_size(window, static_cast<int>(s.width), static_cast<int>(s.height));
+    GdkGeometry geometry{};
+    int hints = 0;
+    if (s.min_width || s.min_height) {
+        geometry.min_width = static_cast<int>(s.min_width.value_or(0));
+        geometry.min_height = static_cast<int>(s.min_height.value_or(0));
+        hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (s.max_width || s.max_height) {
+        geometry.max_width = static_cast<int>(s.max_width.value_or(G_MAXSHORT));
+        geometry.max_height = static_cast<int>(s.max_height.value_or(G_MAXSHORT));
+        hints |= GDK_HINT_MAX_SIZE;
+    }
+    if (hints) gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+    gtk_window_set_resizable(window, s.resizable);
+    gtk_window_set_deletable(window, s.closable);
+    gtk_window_set_decorated(window, s.decorations);
+    gtk_window_set_keep_above(window, s.always_on_top);
+    gtk_window_set_keep_below(window, s.always_on_bottom);
+    gtk_window_set_skip_taskbar_hint(window, s.skip_taskbar);
+    gtk_window_set_accept_focus(window, s.focusable);
+    gtk_window_set_focus_on_map(window, s.focus);
+    if (s.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    if (s.x && s.y) gtk_window_move(window, static_cast<int>(*s.x), static_cast<int>(*s.y));
+    if (s.visible_on_all_workspaces) gtk_window_stick(window);
+    if (s.maximized) gtk_window_maximize(window);
+    if (s.fullscreen) gtk_window_fullscreen(window);
+
+    auto icons = window_icons(context_);
+    if (!icons.empty()) {
+        GList* list = nullptr;
+        for (auto it = icons.rbegin(); it != icons.rend(); ++it) list = g_list_prepend(list, it->get());
+        gtk_window_set_icon_list(window, list);  // adds its own references
+        g_list_free(list);
+    }
+
+    const std::string app_pages = std::string(kAppOrigin) + "/*";
+    const gchar* const only_app_pages[] = {app_pages.c_str(), nullptr};
+    host.content = adopt(webkit_user_content_manager_new());
+    UserScriptPtr script(webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, only_app_pages, nullptr));
+    webkit_user_content_manager_add_script(host.content.get(), script.get());
+    g_signal_connect(host.content.get(), (std::string("script-message-with-reply-received::") + kBridgeChannel).c_str(),
+                     G_CALLBACK(on_command), &host);
+    webkit_user_content_manager_register_script_message_handler_with_reply(host.content.get(), kBridgeChannel, nullptr);
+
+    host.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
+                                             "user-content-manager", host.content.get(), "is-ephemeral", s.incognito, nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(host.view);
+    webkit_settings_set_enable_javascript(settings, !s.javascript_disabled);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    tune_web_view_settings(settings);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(host.view));  // the window owns the view
+    g_signal_connect(host.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(host.view, "load-changed", G_CALLBACK(on_load_changed), &host);
+    // Drops are the shell's: the web view never takes a dropped file or link.
+    gtk_drag_dest_unset(GTK_WIDGET(host.view));
+
+    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                         auto* h = static_cast<WindowHost*>(data);
+                         h->runtime->window_destroyed(*h);
+                     }),
+                     &host);
+    ++open_;
+
+#ifdef VELTRIM_TEST_BUILD
+    test_probe::attach(host.view);
+#endif
+    const std::string start = std::string(kAppOrigin) + "/" + s.url;
+    webkit_web_view_load_uri(host.view, start.c_str());
+    if (s.visible) {
+        gtk_widget_show_all(GTK_WIDGET(window));
+        if (s.focus) gtk_window_present(window);
+    }
+}
+
+void Runtime::window_destroyed(WindowHost& host) {
+    host.window = nullptr;
+    host.view = nullptr;
+    if (--open_ == 0) gtk_main_quit();
+}
+
+}  // namespace veltrim::platform::gtk

@@ -1,0 +1,69 @@
+// The windows of one run on GTK and WebKitGTK: the web context on the app's origin and, per
+// window, its web view with the command bridge.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <list>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge.hpp"
+#include "core/app_context.hpp"
+#include "core/commands.hpp"
+#include "core/platform.hpp"
+#include "gobject_ptr.hpp"
+
+namespace veltrim::platform::gtk {
+
+class Runtime;
+
+// One window of the run: its web view and the state of its bridge.
+struct WindowHost {
+    Runtime* runtime = nullptr;
+    std::string label;
+    GtkWindow* window = nullptr;  // owned by GTK's window list until destroyed
+    WebKitWebView* view = nullptr;
+    GObjectPtr<WebKitUserContentManager> content;
+    // The key of the top-level document's bridge: taken from the first message after each
+    // committed load of an app page, and required of every command until the next load.
+    std::string bridge_key;
+    bool awaiting_key = false;
+    // Raw bodies on their way in, by transfer number: their Base64 parts as they came.
+    std::map<int, std::vector<GCharPtr>> transfers;
+};
+
+// The state of one run: the context, the web context and the windows.
+class Runtime final : public Application {
+public:
+    explicit Runtime(AppContext context) : context_(std::move(context)) {}
+
+    bool find_window(std::string_view label) override {
+        for (auto& host : windows_)
+            if (host.label == label && host.window) return true;
+        return false;
+    }
+
+    void create_web_context();
+    void create_window(const MainWindowSettings& settings);
+    void window_destroyed(WindowHost& host);
+    int open_windows() const { return open_; }
+
+    const AppContext& context() const { return context_; }
+    GrantedPaths& granted() { return granted_; }
+    FileWriter& writer() { return writer_; }
+
+private:
+    AppContext context_;
+    GrantedPaths granted_;
+    GObjectPtr<WebKitWebsiteDataManager> data_manager_;
+    GObjectPtr<WebKitWebContext> web_context_;
+    std::list<WindowHost> windows_;
+    int open_ = 0;
+    FileWriter writer_;  // last, so that it goes first and a running write finishes
+};
+
+}  // namespace veltrim::platform::gtk
