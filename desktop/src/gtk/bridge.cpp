@@ -140,8 +140,6 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
         } else {
             throw CommandError(not_found_message(call.command));
         }
-    } catch (const CommandError& e) {
-        reply->error(e.what());
     } catch (const std::exception& e) {
         reply->error(e.what());
     }

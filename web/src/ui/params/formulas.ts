@@ -89,24 +89,7 @@ function hourlyFieldText(params: SalaryParams): string {
   return fixed(typeof params.hourlySalary === 'number' ? params.hourlySalary : 0, 1);
 }
 
-/** The settings that the form edits in a number, time or date field. */
-export type TextField =
-  | 'monthlySalary'
-  | 'monthlyFund'
-  | 'yearlyBonus'
-  | 'hourlySalary'
-  | 'weekdayOvertimeRate'
-  | 'weekendOvertimeRate'
-  | 'holidayOvertimeRate'
-  | 'overtimeHourly'
-  | 'workStart'
-  | 'workEnd'
-  | 'lunchStart'
-  | 'lunchEnd'
-  | 'payDay'
-  | 'joinDate';
-
-const TEXT_FIELDS: readonly TextField[] = [
+const DECIMAL_FIELDS = [
   'monthlySalary',
   'monthlyFund',
   'yearlyBonus',
@@ -115,13 +98,17 @@ const TEXT_FIELDS: readonly TextField[] = [
   'weekendOvertimeRate',
   'holidayOvertimeRate',
   'overtimeHourly',
-  'workStart',
-  'workEnd',
-  'lunchStart',
-  'lunchEnd',
-  'payDay',
-  'joinDate',
-];
+] as const;
+const TIME_FIELDS = ['workStart', 'workEnd', 'lunchStart', 'lunchEnd'] as const;
+
+/** The settings that the form edits in a decimal field. */
+export type DecimalField = (typeof DECIMAL_FIELDS)[number];
+/** The settings that the form edits in a time field. */
+export type TimeField = (typeof TIME_FIELDS)[number];
+/** The settings that the form edits in a number, time or date field. */
+export type TextField = DecimalField | TimeField | 'payDay' | 'joinDate';
+
+const TEXT_FIELDS: readonly TextField[] = [...DECIMAL_FIELDS, ...TIME_FIELDS, 'payDay', 'joinDate'];
 
 /**
  * What the form's fields show for a settings record: each field's stored number or text, the
