@@ -1,3 +1,5 @@
+import { flushSync } from 'svelte';
+
 // Long lists draw only the rows around what the scrolling area shows; padding above and below
 // the drawn rows stands for the others, so the list keeps its height, its scroll bar and what
 // follows it (the add form) in place, and a list of thousands of records costs a screenful.
@@ -50,23 +52,62 @@ export function createRowWindow(total: () => number): RowWindow {
     track(list: HTMLElement) {
       const scroller = scrollingAncestor(list);
       const target: HTMLElement | Window = scroller ?? window;
+      const scrolled = (): Element => scroller ?? document.scrollingElement ?? document.documentElement;
       let frame = 0;
       const update = (): void => {
         frame = 0;
         if (!windowed) return;
-        const rows = list.children.length;
         const style = getComputedStyle(list);
-        const inner = list.clientHeight - Number.parseFloat(style.paddingTop) - Number.parseFloat(style.paddingBottom);
-        if (rows > 0 && inner > 0) pitch = inner / rows;
+        const above = Number.parseFloat(style.paddingTop);
+        const drawn = list.clientHeight - above - Number.parseFloat(style.paddingBottom);
         const viewTop = scroller ? scroller.getBoundingClientRect().top : 0;
-        const firstVisible = Math.floor((viewTop - list.getBoundingClientRect().top) / pitch);
-        wanted = Math.max(0, firstVisible - LEAD_ROWS);
+        const offset = viewTop - list.getBoundingClientRect().top;
+        // The row at the top of the view and how far into it the view starts, read from the page
+        // as it is laid out now: the padding stands for rows at the pitch it was drawn with.
+        const box = scrolled();
+        const atEnd = box.scrollTop > 0 && box.scrollTop >= box.scrollHeight - box.clientHeight - 1;
+        const drawnPitch = pitch;
+        const drawnStart = start;
+        let row: number;
+        let into: number;
+        if (offset < above) {
+          row = Math.floor(offset / drawnPitch);
+          into = offset - row * drawnPitch;
+        } else if (offset < above + drawn) {
+          const children = list.children;
+          let k = 0;
+          while (k < children.length - 1 && children[k + 1].getBoundingClientRect().top <= viewTop) k += 1;
+          row = start + k;
+          into = viewTop - children[k].getBoundingClientRect().top;
+        } else {
+          const past = offset - above - drawn;
+          // Below the last row (what follows the list) counts from the last row.
+          row = Math.min(end + Math.floor(past / drawnPitch), total() - 1);
+          into = past - (row - end) * drawnPitch;
+        }
+        if (list.children.length > 0 && drawn > 0) pitch = drawn / list.children.length;
+        wanted = Math.max(0, row - LEAD_ROWS);
+        if (offset <= 0 || (pitch === drawnPitch && start === drawnStart)) return;
+        // The padding or the drawn rows changed under the view: bring the same row back to the top
+        // (or stay at the end), so a jump lands where it was aimed and a new pitch does not move
+        // what the user sees.
+        flushSync();
+        if (atEnd) {
+          target.scrollTo({ top: box.scrollHeight, behavior: 'instant' });
+          return;
+        }
+        const anchor = list.children[row - start];
+        if (!anchor) return;
+        const shift = anchor.getBoundingClientRect().top + into - viewTop;
+        if (Math.abs(shift) >= 1) target.scrollBy({ top: shift, behavior: 'instant' });
       };
       const schedule = (): void => {
         if (frame === 0) frame = requestAnimationFrame(update);
       };
       target.addEventListener('scroll', schedule, { passive: true });
       window.addEventListener('resize', schedule);
+      // Measure the rows once they are drawn, before the user has scrolled.
+      schedule();
       return {
         destroy() {
           target.removeEventListener('scroll', schedule);

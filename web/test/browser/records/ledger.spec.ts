@@ -245,4 +245,22 @@ test.describe('at the limit of 10,000 records', () => {
     await expect(page.getByPlaceholder('金额（元）')).toHaveValue('5');
     expect(((await readStored(page, 'salary_params')) as Stored).extraIncome).toHaveLength(10_000);
   });
+
+  test('a jump to the end made before the rows were ever measured still lands on the oldest record', async ({ page }) => {
+    await seedStorage(page, { salary_params: { extraIncome: seeded } });
+    // Jumps as soon as the first rows are in the page, before the list has had a frame to measure them.
+    await page.addInitScript(() => {
+      new MutationObserver((_, observer) => {
+        const content = document.querySelector('main.content');
+        if (!content?.querySelector('.record')) return;
+        observer.disconnect();
+        content.scrollTop = content.scrollHeight;
+      }).observe(document, { childList: true, subtree: true });
+    });
+    await openLedger(page);
+    await expect(page.locator('.record-note').last()).toHaveText('第2笔');
+    await expect(page.locator('.record-note').last()).toBeInViewport();
+    const content = page.locator('main.content');
+    expect(await content.evaluate((el) => el.scrollHeight - el.clientHeight - el.scrollTop)).toBeLessThanOrEqual(1);
+  });
 });
