@@ -52,11 +52,13 @@ export function createRowWindow(total: () => number): RowWindow {
     track(list: HTMLElement) {
       const scroller = scrollingAncestor(list);
       const target: HTMLElement | Window = scroller ?? window;
-      const scrolled = (): Element => scroller ?? document.scrollingElement ?? document.documentElement;
+      const box: Element = scroller ?? document.scrollingElement ?? document.documentElement;
       let frame = 0;
       const update = (): void => {
         frame = 0;
         if (!windowed) return;
+        const children = list.children;
+        const atEnd = box.scrollTop > 0 && box.scrollTop >= box.scrollHeight - box.clientHeight - 1;
         const style = getComputedStyle(list);
         const above = Number.parseFloat(style.paddingTop);
         const drawn = list.clientHeight - above - Number.parseFloat(style.paddingBottom);
@@ -64,8 +66,6 @@ export function createRowWindow(total: () => number): RowWindow {
         const offset = viewTop - list.getBoundingClientRect().top;
         // The row at the top of the view and how far into it the view starts, read from the page
         // as it is laid out now: the padding stands for rows at the pitch it was drawn with.
-        const box = scrolled();
-        const atEnd = box.scrollTop > 0 && box.scrollTop >= box.scrollHeight - box.clientHeight - 1;
         const drawnPitch = pitch;
         const drawnStart = start;
         let row: number;
@@ -74,7 +74,6 @@ export function createRowWindow(total: () => number): RowWindow {
           row = Math.floor(offset / drawnPitch);
           into = offset - row * drawnPitch;
         } else if (offset < above + drawn) {
-          const children = list.children;
           let k = 0;
           while (k < children.length - 1 && children[k + 1].getBoundingClientRect().top <= viewTop) k += 1;
           row = start + k;
@@ -85,7 +84,7 @@ export function createRowWindow(total: () => number): RowWindow {
           row = Math.min(end + Math.floor(past / drawnPitch), total() - 1);
           into = past - (row - end) * drawnPitch;
         }
-        if (list.children.length > 0 && drawn > 0) pitch = drawn / list.children.length;
+        if (children.length > 0 && drawn > 0) pitch = drawn / children.length;
         wanted = Math.max(0, row - LEAD_ROWS);
         if (offset <= 0 || (pitch === drawnPitch && start === drawnStart)) return;
         // The padding or the drawn rows changed under the view: bring the same row back to the top
@@ -96,7 +95,7 @@ export function createRowWindow(total: () => number): RowWindow {
           target.scrollTo({ top: box.scrollHeight, behavior: 'instant' });
           return;
         }
-        const anchor = list.children[row - start];
+        const anchor = children[row - start];
         if (!anchor) return;
         const shift = anchor.getBoundingClientRect().top + into - viewTop;
         if (Math.abs(shift) >= 1) target.scrollBy({ top: shift, behavior: 'instant' });
