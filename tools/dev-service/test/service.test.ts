@@ -153,6 +153,100 @@ describe('records', () => {
   });
 });
 
+describe('which write of a record is kept', () => {
+  type Kind = 'settings' | 'day';
+  const DAY = '2026-03-02';
+  /** The real time of the first change; the clocks below are the device's. */
+  const T = Date.UTC(2026, 2, 2, 1, 0, 0);
+  const YEAR_AHEAD = T + 365 * 24 * 3600_000;
+  const FLAT_BATTERY = Date.UTC(2000, 0, 1);
+
+  /** One write of the record as the app sends it; `base` null is "no revision known". */
+  function write(base: string, token: string, kind: Kind, value: number, baseRevision: unknown, modifiedAt: number) {
+    if (kind === 'settings') {
+      const body: Record<string, unknown> = { settings: { monthlySalary: value }, modifiedAt };
+      if (baseRevision !== null) body.baseRevision = baseRevision;
+      return call(base, 'PUT', '/api/settings', body, token);
+    }
+    return call(base, 'PUT', `/api/work-log/${DAY}`, { minutes: value, baseRevision: baseRevision ?? 'none', modifiedAt }, token);
+  }
+
+  async function kept(base: string, token: string, kind: Kind): Promise<{ value: unknown; revision: unknown; modifiedAt: unknown }> {
+    if (kind === 'settings') {
+      const s = await call(base, 'GET', '/api/settings', undefined, token);
+      return { value: s.body.data?.monthlySalary, revision: s.body.revision, modifiedAt: s.body.modifiedAt };
+    }
+    const day = (await call(base, 'GET', '/api/work-log?all=1', undefined, token)).body.data[DAY];
+    return { value: day?.minutes, revision: day?.revision, modifiedAt: day?.modifiedAt };
+  }
+
+  test.each([
+    ['settings', 'a year ahead', YEAR_AHEAD],
+    ['settings', 'back in 2000', FLAT_BATTERY],
+    ['day', 'a year ahead', YEAR_AHEAD],
+    ['day', 'back in 2000', FLAT_BATTERY],
+  ] as [Kind, string, number][])('%s: a change made with the clock %s and the one after the clock is put right are both kept', async (kind, _clock, wrong) => {
+    const base = await start();
+    const token = await signIn(base, '13900000050');
+    const first = await write(base, token, kind, 100, null, T);
+    expect(first.body).toMatchObject({ code: 'OK', applied: true, modifiedAt: T });
+
+    const whileWrong = await write(base, token, kind, 200, first.body.revision, wrong);
+    expect(whileWrong.body).toMatchObject({ code: 'OK', applied: true, modifiedAt: wrong });
+    expect(await kept(base, token, kind)).toEqual({ value: 200, revision: whileWrong.body.revision, modifiedAt: wrong });
+
+    const putRight = await write(base, token, kind, 300, whileWrong.body.revision, T + 60_000);
+    expect(putRight.body).toMatchObject({ code: 'OK', applied: true, modifiedAt: T + 60_000 });
+    expect(putRight.body.revision).not.toBe(whileWrong.body.revision);
+    expect(await kept(base, token, kind)).toEqual({ value: 300, revision: putRight.body.revision, modifiedAt: T + 60_000 });
+
+    // From now on a change made without that version is judged against the right time.
+    const stale = await write(base, token, kind, 400, first.body.revision, T + 30_000);
+    expect(stale.body).toMatchObject({ applied: false, revision: putRight.body.revision, modifiedAt: T + 60_000 });
+    expect(await kept(base, token, kind)).toMatchObject({ value: 300 });
+  });
+
+  /** Revisions: the kept record's earlier ones (oldest first) and one of another day. */
+  type Revisions = { history: number[]; otherDay: number };
+  test.each([
+    ['the first write, no revision known, made long ago', 0, () => null, FLAT_BATTERY, true],
+    ['the first write, based on a revision this service never gave', 0, () => 987_654, FLAT_BATTERY, true],
+    ['no revision known, made before the kept one', 1, () => null, T - 1, false],
+    ['no revision known, made after the kept one', 1, () => null, T + 1, true],
+    ['based on an older revision, made before the kept one', 2, (r: Revisions) => r.history[0], T + 5, false],
+    ['based on an older revision, made after the kept one', 2, (r: Revisions) => r.history[0], T + 20, true],
+    ['based on a revision this service never gave, made before the kept one', 1, (r: Revisions) => r.history[0] + 1000, T - 1, false],
+    ["based on another day's revision, made before the kept one", 1, (r: Revisions) => r.otherDay, T - 1, false],
+  ] as [string, number, (r: Revisions) => unknown, number, boolean][])('%s', async (_name, earlier, baseOf, modifiedAt, applied) => {
+    for (const kind of ['settings', 'day'] as Kind[]) {
+      const base = await start();
+      const token = await signIn(base, '13900000051');
+      const otherDay = (await call(base, 'PUT', '/api/work-log/2026-03-09', { minutes: 5, baseRevision: 'none', modifiedAt: T }, token)).body
+        .revision as number;
+      const history: number[] = [];
+      for (let i = 0; i < earlier; i++) {
+        const w = await write(base, token, kind, 100 + i, history.at(-1) ?? null, T + 10 * i);
+        history.push(w.body.revision as number);
+      }
+      const before = await kept(base, token, kind);
+
+      const answer = await write(base, token, kind, 999, baseOf({ history, otherDay }), modifiedAt);
+      expect(answer.body.code, kind).toBe('OK');
+      expect(answer.body.applied, kind).toBe(applied);
+      const after = await kept(base, token, kind);
+      if (applied) {
+        expect(after, kind).toEqual({ value: 999, revision: answer.body.revision, modifiedAt });
+        expect(history, kind).not.toContain(answer.body.revision);
+      } else {
+        expect(after, kind).toEqual(before);
+        expect(answer.body, kind).toMatchObject({ revision: before.revision, modifiedAt: before.modifiedAt });
+        const value = kind === 'settings' ? answer.body.data.monthlySalary : answer.body.data.minutes;
+        expect(value, kind).toBe(before.value);
+      }
+    }
+  });
+});
+
 describe('running', () => {
   test('the test routes exist only in test mode', async () => {
     const base = await start(false);
