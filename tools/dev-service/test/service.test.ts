@@ -1,10 +1,12 @@
 // The development service on its own: CORS, sessions, deletion, the data file, the test switch,
 // and requests no client of the app would send.
 import { afterEach, describe, expect, test } from 'vitest';
-import { mkdirSync, mkdtempSync, readFileSync, rmdirSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { chmodSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmdirSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { isAllowedOrigin, startService } from '../src/server';
 import type { RunningService } from '../src/server';
 
@@ -415,6 +417,124 @@ describe('saving', () => {
     const saved = JSON.parse(readFileSync(file, 'utf8')) as { accounts: { phone: string }[] };
     expect(saved.accounts.map((a) => a.phone)).toEqual(['13900000030']);
   });
+});
+
+describe('a data file that cannot be read', () => {
+  const repoRoot = fileURLToPath(new URL('../../../', import.meta.url));
+  const isRoot = typeof process.getuid === 'function' && process.getuid() === 0;
+  const SAVED = JSON.stringify({ nextAccountId: 10002, nextWishId: 1, nextRevision: 1, accounts: [{ id: 10001, phone: '13900000060' }], sessions: {} });
+
+  /** Starts the service's command on the data file: how it exited, or that it began to listen. */
+  function runService(dataFile: string, user?: number): Promise<{ exit: number | null; listening: boolean; stderr: string }> {
+    const child = spawn(process.execPath, ['--import', 'tsx', 'tools/dev-service/src/main.ts', '--port', '0', '--data', dataFile], {
+      cwd: repoRoot,
+      stdio: ['ignore', 'pipe', 'pipe'],
+      ...(user === undefined ? {} : { uid: user, gid: user }),
+    });
+    let stdout = '';
+    let stderr = '';
+    let listening = false;
+    return new Promise((resolve) => {
+      child.stdout.on('data', (chunk: Buffer) => {
+        stdout += chunk.toString();
+        if (!listening && stdout.includes('listening')) {
+          listening = true;
+          child.kill('SIGTERM');
+        }
+      });
+      child.stderr.on('data', (chunk: Buffer) => (stderr += chunk.toString()));
+      child.once('exit', (exit) => resolve({ exit, listening, stderr }));
+    });
+  }
+
+  /** Each case makes the data file's path and tells what must still be there afterwards. */
+  const NOBODY = 65534;
+  const cases: {
+    name: string;
+    /** Why the case cannot run as this user, when it cannot. */
+    skip?: string | false;
+    /** The user the service runs as; the test's own by default. */
+    user?: number;
+    message: string;
+    make: (dir: string) => { file: string; look: () => unknown };
+  }[] = [
+    {
+      name: 'a folder in its place',
+      message: 'cannot read the data file',
+      make: (dir) => {
+        const file = join(dir, 'data.json');
+        mkdirSync(file);
+        writeFileSync(join(file, 'notes.txt'), 'kept');
+        return { file, look: () => [readdirSync(file), readFileSync(join(file, 'notes.txt'), 'utf8')] };
+      },
+    },
+    {
+      name: 'a file where its folder should be',
+      message: 'cannot read the data file',
+      make: (dir) => {
+        writeFileSync(join(dir, 'store'), SAVED);
+        return { file: join(dir, 'store', 'data.json'), look: () => [readdirSync(dir), readFileSync(join(dir, 'store'), 'utf8')] };
+      },
+    },
+    {
+      name: 'a link to a file on a disk that is not there',
+      message: 'cannot read the data file',
+      make: (dir) => {
+        const file = join(dir, 'data.json');
+        symlinkSync(join(dir, 'unmounted', 'data.json'), file);
+        return { file, look: () => [readdirSync(dir), lstatSync(file).isSymbolicLink(), readlinkSync(file)] };
+      },
+    },
+    {
+      name: 'a file cut short',
+      message: 'is not a saved state of this service',
+      make: (dir) => {
+        const file = join(dir, 'data.json');
+        writeFileSync(file, SAVED.slice(0, 40));
+        return { file, look: () => [readdirSync(dir), readFileSync(file, 'utf8')] };
+      },
+    },
+    {
+      name: 'a file of mode 000',
+      skip: isRoot && 'root reads a file whatever its mode says',
+      message: 'cannot read the data file',
+      make: (dir) => {
+        const file = join(dir, 'data.json');
+        writeFileSync(file, SAVED, { mode: 0o600 });
+        chmodSync(file, 0o000);
+        // Its content cannot be read back either: its mode, size and time of change stand for it.
+        return { file, look: () => [readdirSync(dir), statSync(file).mode & 0o777, statSync(file).size, statSync(file).mtimeMs] };
+      },
+    },
+    {
+      name: 'a file of another user',
+      skip: !isRoot && 'only root can run the service as another user',
+      user: NOBODY,
+      message: 'cannot read the data file',
+      make: (dir) => {
+        chmodSync(dir, 0o755);
+        const file = join(dir, 'data.json');
+        writeFileSync(file, SAVED, { mode: 0o600 });
+        return { file, look: () => [readdirSync(dir), statSync(file).mode & 0o777, statSync(file).uid, readFileSync(file, 'utf8')] };
+      },
+    },
+  ];
+
+  for (const c of cases) {
+    const title = `${c.name}: the service does not start and leaves it as it is`;
+    test.skipIf(Boolean(c.skip))(c.skip ? `${title} (skipped: ${c.skip})` : title, async () => {
+      const dir = mkdtempSync(join(tmpdir(), 'veltrim-svc-'));
+      const { file, look } = c.make(dir);
+      const before = look();
+      const outcome = await runService(file, c.user);
+      expect(outcome.listening).toBe(false);
+      expect(outcome.exit).not.toBe(0);
+      expect(outcome.exit).not.toBeNull();
+      expect(outcome.stderr).toContain(file);
+      expect(outcome.stderr).toContain(c.message);
+      expect(look()).toEqual(before);
+    });
+  }
 });
 
 describe('SMS limits', () => {
