@@ -1,7 +1,7 @@
 // The service's records: accounts, sessions, SMS codes, and each account's settings, work-log
 // days and wishes. Kept in memory; optionally loaded from and saved to a JSON file.
 import { createHash, randomBytes, randomInt } from 'node:crypto';
-import { readFileSync, renameSync, writeFileSync } from 'node:fs';
+import { lstatSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 
 export type Purpose = 'login' | 'delete';
 export type Revision = number;
@@ -76,6 +76,15 @@ export function tokenDigest(token: string): string {
   return createHash('sha256').update(token, 'utf8').digest('hex');
 }
 
+/** Whether the path is a symbolic link to nothing (a file on a disk that is not there, say). */
+function isDanglingLink(file: string): boolean {
+  try {
+    return lstatSync(file).isSymbolicLink();
+  } catch {
+    return false;
+  }
+}
+
 export class ServiceState {
   private nextAccountId = 10001;
   private nextWishId = 1;
@@ -102,8 +111,13 @@ export class ServiceState {
     let text: string;
     try {
       text = readFileSync(file, 'utf8');
-    } catch {
-      return; // A new file: start empty.
+    } catch (error) {
+      // Only a file that does not exist yet starts empty. Any other failure (no permission, a
+      // folder in its place, a parent that is not a folder) may hide saved accounts, and the
+      // first save would replace them: refuse to start instead.
+      if ((error as NodeJS.ErrnoException).code === 'ENOENT' && !isDanglingLink(file)) return;
+      const reason = error instanceof Error ? error.message : String(error);
+      throw new Error(`cannot read the data file ${file} (${reason}); not starting, so that it is not written over`);
     }
     try {
       this.restore(text);

@@ -1,10 +1,12 @@
 // The development service on its own: CORS, sessions, deletion, the data file, the test switch,
 // and requests no client of the app would send.
 import { afterEach, describe, expect, test } from 'vitest';
-import { mkdirSync, mkdtempSync, readFileSync, rmdirSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { chmodSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmdirSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { isAllowedOrigin, startService } from '../src/server';
 import type { RunningService } from '../src/server';
 
@@ -150,6 +152,100 @@ describe('records', () => {
     expect((await call(base, 'GET', '/api/wishes', undefined, token)).body.data).toEqual([{ id: a.body.data.id, name: '书', price: 30, done: false }]);
     const missing = await call(base, 'DELETE', '/api/wishes/9999', undefined, token);
     expect([missing.status, missing.body.code]).toEqual([404, 'NOT_FOUND']);
+  });
+});
+
+describe('which write of a record is kept', () => {
+  type Kind = 'settings' | 'day';
+  const DAY = '2026-03-02';
+  /** The real time of the first change; the clocks below are the device's. */
+  const T = Date.UTC(2026, 2, 2, 1, 0, 0);
+  const YEAR_AHEAD = T + 365 * 24 * 3600_000;
+  const FLAT_BATTERY = Date.UTC(2000, 0, 1);
+
+  /** One write of the record as the app sends it; `base` null is "no revision known". */
+  function write(base: string, token: string, kind: Kind, value: number, baseRevision: unknown, modifiedAt: number) {
+    if (kind === 'settings') {
+      const body: Record<string, unknown> = { settings: { monthlySalary: value }, modifiedAt };
+      if (baseRevision !== null) body.baseRevision = baseRevision;
+      return call(base, 'PUT', '/api/settings', body, token);
+    }
+    return call(base, 'PUT', `/api/work-log/${DAY}`, { minutes: value, baseRevision: baseRevision ?? 'none', modifiedAt }, token);
+  }
+
+  async function kept(base: string, token: string, kind: Kind): Promise<{ value: unknown; revision: unknown; modifiedAt: unknown }> {
+    if (kind === 'settings') {
+      const s = await call(base, 'GET', '/api/settings', undefined, token);
+      return { value: s.body.data?.monthlySalary, revision: s.body.revision, modifiedAt: s.body.modifiedAt };
+    }
+    const day = (await call(base, 'GET', '/api/work-log?all=1', undefined, token)).body.data[DAY];
+    return { value: day?.minutes, revision: day?.revision, modifiedAt: day?.modifiedAt };
+  }
+
+  test.each([
+    ['settings', 'a year ahead', YEAR_AHEAD],
+    ['settings', 'back in 2000', FLAT_BATTERY],
+    ['day', 'a year ahead', YEAR_AHEAD],
+    ['day', 'back in 2000', FLAT_BATTERY],
+  ] as [Kind, string, number][])('%s: a change made with the clock %s and the one after the clock is put right are both kept', async (kind, _clock, wrong) => {
+    const base = await start();
+    const token = await signIn(base, '13900000050');
+    const first = await write(base, token, kind, 100, null, T);
+    expect(first.body).toMatchObject({ code: 'OK', applied: true, modifiedAt: T });
+
+    const whileWrong = await write(base, token, kind, 200, first.body.revision, wrong);
+    expect(whileWrong.body).toMatchObject({ code: 'OK', applied: true, modifiedAt: wrong });
+    expect(await kept(base, token, kind)).toEqual({ value: 200, revision: whileWrong.body.revision, modifiedAt: wrong });
+
+    const putRight = await write(base, token, kind, 300, whileWrong.body.revision, T + 60_000);
+    expect(putRight.body).toMatchObject({ code: 'OK', applied: true, modifiedAt: T + 60_000 });
+    expect(putRight.body.revision).not.toBe(whileWrong.body.revision);
+    expect(await kept(base, token, kind)).toEqual({ value: 300, revision: putRight.body.revision, modifiedAt: T + 60_000 });
+
+    // From now on a change made without that version is judged against the right time.
+    const stale = await write(base, token, kind, 400, first.body.revision, T + 30_000);
+    expect(stale.body).toMatchObject({ applied: false, revision: putRight.body.revision, modifiedAt: T + 60_000 });
+    expect(await kept(base, token, kind)).toMatchObject({ value: 300 });
+  });
+
+  /** Revisions: the kept record's earlier ones (oldest first) and one of another day. */
+  type Revisions = { history: number[]; otherDay: number };
+  test.each([
+    ['the first write, no revision known, made long ago', 0, () => null, FLAT_BATTERY, true],
+    ['the first write, based on a revision this service never gave', 0, () => 987_654, FLAT_BATTERY, true],
+    ['no revision known, made before the kept one', 1, () => null, T - 1, false],
+    ['no revision known, made after the kept one', 1, () => null, T + 1, true],
+    ['based on an older revision, made before the kept one', 2, (r: Revisions) => r.history[0], T + 5, false],
+    ['based on an older revision, made after the kept one', 2, (r: Revisions) => r.history[0], T + 20, true],
+    ['based on a revision this service never gave, made before the kept one', 1, (r: Revisions) => r.history[0] + 1000, T - 1, false],
+    ["based on another day's revision, made before the kept one", 1, (r: Revisions) => r.otherDay, T - 1, false],
+  ] as [string, number, (r: Revisions) => unknown, number, boolean][])('%s', async (_name, earlier, baseOf, modifiedAt, applied) => {
+    for (const kind of ['settings', 'day'] as Kind[]) {
+      const base = await start();
+      const token = await signIn(base, '13900000051');
+      const otherDay = (await call(base, 'PUT', '/api/work-log/2026-03-09', { minutes: 5, baseRevision: 'none', modifiedAt: T }, token)).body
+        .revision as number;
+      const history: number[] = [];
+      for (let i = 0; i < earlier; i++) {
+        const w = await write(base, token, kind, 100 + i, history.at(-1) ?? null, T + 10 * i);
+        history.push(w.body.revision as number);
+      }
+      const before = await kept(base, token, kind);
+
+      const answer = await write(base, token, kind, 999, baseOf({ history, otherDay }), modifiedAt);
+      expect(answer.body.code, kind).toBe('OK');
+      expect(answer.body.applied, kind).toBe(applied);
+      const after = await kept(base, token, kind);
+      if (applied) {
+        expect(after, kind).toEqual({ value: 999, revision: answer.body.revision, modifiedAt });
+        expect(history, kind).not.toContain(answer.body.revision);
+      } else {
+        expect(after, kind).toEqual(before);
+        expect(answer.body, kind).toMatchObject({ revision: before.revision, modifiedAt: before.modifiedAt });
+        const value = kind === 'settings' ? answer.body.data.monthlySalary : answer.body.data.minutes;
+        expect(value, kind).toBe(before.value);
+      }
+    }
   });
 });
 
@@ -321,6 +417,124 @@ describe('saving', () => {
     const saved = JSON.parse(readFileSync(file, 'utf8')) as { accounts: { phone: string }[] };
     expect(saved.accounts.map((a) => a.phone)).toEqual(['13900000030']);
   });
+});
+
+describe('a data file that cannot be read', () => {
+  const repoRoot = fileURLToPath(new URL('../../../', import.meta.url));
+  const isRoot = typeof process.getuid === 'function' && process.getuid() === 0;
+  const SAVED = JSON.stringify({ nextAccountId: 10002, nextWishId: 1, nextRevision: 1, accounts: [{ id: 10001, phone: '13900000060' }], sessions: {} });
+
+  /** Starts the service's command on the data file: how it exited, or that it began to listen. */
+  function runService(dataFile: string, user?: number): Promise<{ exit: number | null; listening: boolean; stderr: string }> {
+    const child = spawn(process.execPath, ['--import', 'tsx', 'tools/dev-service/src/main.ts', '--port', '0', '--data', dataFile], {
+      cwd: repoRoot,
+      stdio: ['ignore', 'pipe', 'pipe'],
+      ...(user === undefined ? {} : { uid: user, gid: user }),
+    });
+    let stdout = '';
+    let stderr = '';
+    let listening = false;
+    return new Promise((resolve) => {
+      child.stdout.on('data', (chunk: Buffer) => {
+        stdout += chunk.toString();
+        if (!listening && stdout.includes('listening')) {
+          listening = true;
+          child.kill('SIGTERM');
+        }
+      });
+      child.stderr.on('data', (chunk: Buffer) => (stderr += chunk.toString()));
+      child.once('exit', (exit) => resolve({ exit, listening, stderr }));
+    });
+  }
+
+  /** Each case makes the data file's path and tells what must still be there afterwards. */
+  const NOBODY = 65534;
+  const cases: {
+    name: string;
+    /** Why the case cannot run as this user, when it cannot. */
+    skip?: string | false;
+    /** The user the service runs as; the test's own by default. */
+    user?: number;
+    message: string;
+    make: (dir: string) => { file: string; look: () => unknown };
+  }[] = [
+    {
+      name: 'a folder in its place',
+      message: 'cannot read the data file',
+      make: (dir) => {
+        const file = join(dir, 'data.json');
+        mkdirSync(file);
+        writeFileSync(join(file, 'notes.txt'), 'kept');
+        return { file, look: () => [readdirSync(file), readFileSync(join(file, 'notes.txt'), 'utf8')] };
+      },
+    },
+    {
+      name: 'a file where its folder should be',
+      message: 'cannot read the data file',
+      make: (dir) => {
+        writeFileSync(join(dir, 'store'), SAVED);
+        return { file: join(dir, 'store', 'data.json'), look: () => [readdirSync(dir), readFileSync(join(dir, 'store'), 'utf8')] };
+      },
+    },
+    {
+      name: 'a link to a file on a disk that is not there',
+      message: 'cannot read the data file',
+      make: (dir) => {
+        const file = join(dir, 'data.json');
+        symlinkSync(join(dir, 'unmounted', 'data.json'), file);
+        return { file, look: () => [readdirSync(dir), lstatSync(file).isSymbolicLink(), readlinkSync(file)] };
+      },
+    },
+    {
+      name: 'a file cut short',
+      message: 'is not a saved state of this service',
+      make: (dir) => {
+        const file = join(dir, 'data.json');
+        writeFileSync(file, SAVED.slice(0, 40));
+        return { file, look: () => [readdirSync(dir), readFileSync(file, 'utf8')] };
+      },
+    },
+    {
+      name: 'a file of mode 000',
+      skip: isRoot && 'root reads a file whatever its mode says',
+      message: 'cannot read the data file',
+      make: (dir) => {
+        const file = join(dir, 'data.json');
+        writeFileSync(file, SAVED, { mode: 0o600 });
+        chmodSync(file, 0o000);
+        // Its content cannot be read back either: its mode, size and time of change stand for it.
+        return { file, look: () => [readdirSync(dir), statSync(file).mode & 0o777, statSync(file).size, statSync(file).mtimeMs] };
+      },
+    },
+    {
+      name: 'a file of another user',
+      skip: !isRoot && 'only root can run the service as another user',
+      user: NOBODY,
+      message: 'cannot read the data file',
+      make: (dir) => {
+        chmodSync(dir, 0o755);
+        const file = join(dir, 'data.json');
+        writeFileSync(file, SAVED, { mode: 0o600 });
+        return { file, look: () => [readdirSync(dir), statSync(file).mode & 0o777, statSync(file).uid, readFileSync(file, 'utf8')] };
+      },
+    },
+  ];
+
+  for (const c of cases) {
+    const title = `${c.name}: the service does not start and leaves it as it is`;
+    test.skipIf(Boolean(c.skip))(c.skip ? `${title} (skipped: ${c.skip})` : title, async () => {
+      const dir = mkdtempSync(join(tmpdir(), 'veltrim-svc-'));
+      const { file, look } = c.make(dir);
+      const before = look();
+      const outcome = await runService(file, c.user);
+      expect(outcome.listening).toBe(false);
+      expect(outcome.exit).not.toBe(0);
+      expect(outcome.exit).not.toBeNull();
+      expect(outcome.stderr).toContain(file);
+      expect(outcome.stderr).toContain(c.message);
+      expect(look()).toEqual(before);
+    });
+  }
 });
 
 describe('SMS limits', () => {

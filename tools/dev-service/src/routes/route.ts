@@ -61,3 +61,23 @@ export function findRoute(routes: Route[], method: string, path: string): { rout
 export function writeTime(value: unknown, now: number): number {
   return typeof value === 'number' && Number.isFinite(value) && value >= 0 ? value : now;
 }
+
+/** What a write is decided against: the version of a record that the service keeps. */
+export interface KeptVersion {
+  revision: number;
+  modifiedAt: number;
+}
+
+/**
+ * Whether a write replaces the version the service keeps. A record the service does not hold
+ * yet is taken whatever its base and time. A write based on the kept revision follows it and is
+ * taken whatever its time says, so a device whose clock was wrong (ahead, or back after a flat
+ * battery) is not held to that time by its own earlier change. Any other base (none, an older
+ * revision, one this service never gave) means the write was made without the kept version:
+ * the later modification wins, the write on a tie.
+ */
+export function replacesKept(kept: KeptVersion | null | undefined, baseRevision: unknown, modifiedAt: number): boolean {
+  if (!kept) return true;
+  if (typeof baseRevision === 'number' && baseRevision === kept.revision) return true;
+  return modifiedAt >= kept.modifiedAt;
+}

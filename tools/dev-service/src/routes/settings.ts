@@ -1,6 +1,7 @@
-// The account's settings record: the most recent modification is kept.
+// The account's settings record: a change based on the kept version replaces it; of two
+// changes made apart, the most recent modification is kept.
 import { badRequest, bodyObject, isObject, ok } from '../http';
-import { writeTime } from './route';
+import { replacesKept, writeTime } from './route';
 import type { Route, ServiceContext } from './route';
 
 export function settingsRoutes({ state }: ServiceContext): Route[] {
@@ -21,7 +22,7 @@ export function settingsRoutes({ state }: ServiceContext): Route[] {
         if (!isObject(b.settings)) throw badRequest('INVALID_SETTINGS', '设置格式不正确');
         const modifiedAt = writeTime(b.modifiedAt, now);
         const kept = account.settings;
-        if (kept && modifiedAt < kept.modifiedAt) {
+        if (kept && !replacesKept(kept, b.baseRevision, modifiedAt)) {
           return ok(kept.data, { revision: kept.revision, modifiedAt: kept.modifiedAt, applied: false });
         }
         account.settings = { data: b.settings, revision: state.revision(), modifiedAt };

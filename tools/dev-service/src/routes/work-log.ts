@@ -1,9 +1,10 @@
 // The account's work-log days: a month (or every day) at once, and one day written at a time;
-// each day keeps its most recent modification.
+// a change based on a day's kept version replaces it; of two made apart, the most recent
+// modification is kept.
 import { badRequest, bodyObject, isObject, ok } from '../http';
 import type { Json } from '../http';
 import type { DayRecord } from '../state';
-import { writeTime } from './route';
+import { replacesKept, writeTime } from './route';
 import type { Route, ServiceContext } from './route';
 
 const DATE_KEY_RULE = /^([0-9]{4})-([0-9]{2})-([0-9]{2})$/;
@@ -62,7 +63,7 @@ export function workLogRoutes({ state }: ServiceContext): Route[] {
         }
         const modifiedAt = writeTime(b.modifiedAt, now);
         const kept = account.workLog[date];
-        if (kept && modifiedAt < kept.modifiedAt) {
+        if (kept && !replacesKept(kept, b.baseRevision, modifiedAt)) {
           const data: Json = { minutes: kept.minutes };
           if (kept.billing !== undefined) data.billing = kept.billing;
           return ok(data, { revision: kept.revision, modifiedAt: kept.modifiedAt, applied: false });
