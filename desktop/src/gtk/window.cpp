@@ -1,9 +1,11 @@
 #include "window.hpp"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "bridge_script.hpp"
+#include "core/data_folder.hpp"
 #include "icons.hpp"
 #include "scheme.hpp"
 #ifdef VELTRIM_TEST_BUILD
@@ -49,6 +51,8 @@ void Runtime::create_web_context() {
     const std::string& id = context_.config.identifier;
     GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr));
     GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr));
+    // The web view would run on without its storage and lose whatever the page stores.
+    if (auto unusable = prepare_data_folder(data_dir.get())) throw std::runtime_error(*unusable);
     data_manager_ = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.get(), "base-cache-directory",
                                                           cache_dir.get(), nullptr));
     web_context_ = adopt(webkit_web_context_new_with_website_data_manager(data_manager_.get()));

@@ -72,8 +72,10 @@ Shell::Shell(const ShellOptions& o) {
     for (auto& line : env_lines) envp.push_back(line.data());
     envp.push_back(nullptr);
     std::string program = VELTRIM_SHELL;
-    std::vector<std::string> args = {program};
+    std::vector<std::string> args = o.wrapper;
+    args.push_back(program);
     args.insert(args.end(), o.args.begin(), o.args.end());
+    if (!o.wrapper.empty()) program = o.wrapper.front();
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -83,7 +85,7 @@ Shell::Shell(const ShellOptions& o) {
     if (pid_ == 0) {
         FILE* err = std::fopen(stderr_.c_str(), "w");
         if (err) dup2(fileno(err), STDERR_FILENO);
-        execve(program.c_str(), argv.data(), envp.data());
+        execvpe(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
 }
