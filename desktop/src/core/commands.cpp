@@ -135,6 +135,12 @@ Invocation read_invocation(std::string_view message, const PermissionTable& tabl
     return invocation_of(doc, std::move(command));
 }
 
+void check_body_part(const std::optional<std::string>& command, const PermissionTable& table,
+                     const CommandCaller& caller) {
+    if (!command || command->empty()) throw CommandError("invalid command message");
+    if (auto refused = check_command(table, *command, caller)) throw CommandError(*refused);
+}
+
 SaveDialogOptions parse_save_options(const json::Value& args) {
     SaveDialogOptions out;
     const json::Value* options = json::find(args, "options");

@@ -61,6 +61,13 @@ Invocation parse_invocation(std::string_view message);
 // allowed by ACL") before anything else of the message is looked at.
 Invocation read_invocation(std::string_view message, const PermissionTable& table, const CommandCaller& caller);
 
+// A raw body travels ahead of its command in parts, each naming the command. A part whose
+// command is outside the caller's grant is refused as the command itself is ("Command <name> not
+// allowed by ACL"), before anything else of the part is looked at; a part that names no command
+// is "invalid command message". Throws CommandError.
+void check_body_part(const std::optional<std::string>& command, const PermissionTable& table,
+                     const CommandCaller& caller);
+
 std::optional<Bytes> base64_decode(std::string_view text);
 
 struct FileFilter {

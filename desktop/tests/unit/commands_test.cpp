@@ -110,6 +110,37 @@ TEST(Invocation, RefusesCommandsOutsideTheGrantBeforeLookingAtTheirArguments) {
     EXPECT_EQ(refusal("not json", {"main", true}), "invalid command message");
 }
 
+// The parts of a raw body name their command, and a refused command is refused at its first
+// part with the same text as in the argument form.
+TEST(Invocation, RefusesBodyPartsOfCommandsOutsideTheGrant) {
+    PermissionTable table;
+    table.emplace("plugin:fs|write_text_file", std::vector<PermissionEntry>{{OriginKind::Local, {"main"}, {}, std::nullopt}});
+    struct Case {
+        std::optional<std::string> command;
+        CommandCaller caller;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"plugin:fs|write_text_file", {"main", true}, "accepted"},
+        {"plugin:fs|write_file", {"main", true}, "Command plugin:fs|write_file not allowed by ACL"},
+        {"plugin:dialog|message", {"main", true}, "Command plugin:dialog|message not allowed by ACL"},
+        {"plugin:fs|write_text_file", {"main", false}, "Command plugin:fs|write_text_file not allowed by ACL"},
+        {"plugin:fs|write_text_file", {"other", true}, "Command plugin:fs|write_text_file not allowed by ACL"},
+        {std::nullopt, {"main", true}, "invalid command message"},
+        {"", {"main", true}, "invalid command message"},
+    };
+    for (const auto& c : cases) {
+        std::string answer = "accepted";
+        try {
+            check_body_part(c.command, table, c.caller);
+        } catch (const CommandError& e) {
+            answer = e.what();
+        }
+        EXPECT_EQ(answer, c.answer) << c.command.value_or("<none>") << " from " << c.caller.window_label << "/"
+                                    << c.caller.app_origin;
+    }
+}
+
 TEST(Base64, DecodesPaddedTextAndRefusesTheRest) {
     auto text = [](std::string_view s) {
         auto b = base64_decode(s);

@@ -473,14 +473,21 @@ TEST(ShellWindow, FramesInsideThePageCannotSendCommands) {
         noKey: await answer({ text: save, body: null }),
         hello: await answer({ hello: 'mine' }),
         afterHello: await answer({ key: 'mine', text: save, body: null }),
+        // The raw-body form: the parts ahead of the command, then the command.
+        rawPart: await answer({ key: 'guess', cmd: 'plugin:fs|write_text_file', transfer: 1, part: 'eA==' }),
+        rawOddTransfer: await answer({ key: 'guess', text: save, transfer: 'one' }),
+        rawOwnRefused: await window.__VELTRIM_IPC__.invoke('plugin:dialog|message', new TextEncoder().encode('x'))
+          .then(() => 'resolved', (e) => e.message),
         own: await window.__VELTRIM_IPC__.invoke('plugin:dialog|save', { options: { title: 'own' } }),
       };
     )JS", options);
     const json::Value& r = run.result;
     EXPECT_EQ(text_at(r, "frameBridge"), "undefined");
     EXPECT_NE(text_at(r, "text"), "resolved");
-    for (const char* key : {"guessedKey", "noKey", "afterHello"})
+    for (const char* key : {"guessedKey", "noKey", "afterHello", "rawOddTransfer"})
         EXPECT_EQ(text_at(r, key), "Command plugin:dialog|save not allowed by ACL") << key;
+    EXPECT_EQ(text_at(r, "rawPart"), "Command plugin:fs|write_text_file not allowed by ACL");
+    EXPECT_EQ(text_at(r, "rawOwnRefused"), "Command plugin:dialog|message not allowed by ACL");
     EXPECT_EQ(text_at(r, "hello"), "invalid command message");
     EXPECT_EQ(text_at(r, "own"), options.save_answer);
     auto dialogs = events_of(run.events, "save-dialog");
