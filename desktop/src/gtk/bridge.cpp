@@ -123,11 +123,14 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
         if (body && !jsc_value_is_string(body.get())) throw CommandError("invalid command body");
         if (call.command == "plugin:dialog|save") {
             SaveDialogOptions options = parse_save_options(call.args);
-            ask_save_path(host->window, options, [runtime, reply](std::optional<std::string> path) {
+            const unsigned id = ++host->dialog_serial;
+            auto close = ask_save_path(host->window, options, [runtime, reply, host, id](std::optional<std::string> path) {
+                host->save_dialogs.erase(id);
                 if (!path) return reply->value(nullptr);
                 runtime->granted().grant(*path);
                 reply->value(*path);
             });
+            host->save_dialogs.emplace(id, std::move(close));
         } else if (call.command == "plugin:fs|write_text_file") {
             const bool has_body = transfer || body || call.body;
             auto write = std::make_unique<PendingWrite>();

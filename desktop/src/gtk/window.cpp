@@ -45,7 +45,33 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return FALSE;  // the web view's own decision
 }
 
+// Every event of the toolkit passes here first.
+void on_event(GdkEvent* event, gpointer runtime) {
+    if (event->type == GDK_DELETE) static_cast<Runtime*>(runtime)->close_requested(event->any.window);
+    gtk_main_do_event(event);
+}
+
+// Closes the window's open save dialogs; each answers its page's call as cancelled.
+void close_save_dialogs(WindowHost& host) {
+    auto open = std::move(host.save_dialogs);
+    host.save_dialogs.clear();
+    for (auto& [id, close] : open) close();
+}
+
 }  // namespace
+
+Runtime::Runtime(AppContext context) : context_(std::move(context)) {
+    gdk_event_handler_set(&on_event, this, nullptr);
+}
+
+Runtime::~Runtime() {
+    gdk_event_handler_set(+[](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
+}
+
+void Runtime::close_requested(GdkWindow* window) {
+    for (auto& host : windows_)
+        if (host.window && gtk_widget_get_window(GTK_WIDGET(host.window)) == window) close_save_dialogs(host);
+}
 
 void Runtime::create_web_context() {
     const std::string& id = context_.config.identifier;
@@ -127,6 +153,7 @@ void Runtime::create_window(const MainWindowSettings& s) {
 
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                          auto* h = static_cast<WindowHost*>(data);
+                         close_save_dialogs(*h);
                          h->runtime->window_destroyed(*h);
                      }),
                      &host);

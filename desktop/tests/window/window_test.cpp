@@ -771,3 +771,44 @@ TEST(ShellWindow, ADataFolderWithoutWritePermissionEndsTheStartWith101) {
 
 }  // namespace
 }  // namespace veltrim::testing
+
+namespace veltrim::testing {
+namespace {
+
+bool installed(const std::string& program) { return run_command({"sh", "-c", "command -v " + program + " >/dev/null"}) == 0; }
+
+// Closing the window as a window manager does, with the system's save dialog open over it: the
+// dialog goes, the page's call is answered as cancelled and the program ends with 0.
+TEST(ShellWindow, ClosingTheWindowWithTheSaveDialogOpenEndsTheProgram) {
+    ASSERT_TRUE(installed("openbox") && installed("wmctrl")) << "openbox and wmctrl are missing: run tools/setup.sh";
+    TempDir home;
+    Helper openbox(home.path() / "openbox.txt", {"openbox", "--sm-disable"});
+    for (int i = 0; i < 400 && !window_manager_running(); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(window_manager_running()) << "openbox did not start";
+
+    ShellOptions options;
+    options.home = home.path();
+    options.save_answer = "dialog";
+    options.script = R"JS(
+      const saved = await window.__VELTRIM_IPC__.invoke('plugin:dialog|save', { options: {
+        title: '导出账号与本机数据', defaultPath: 'Veltrim-data.json', filters: [{ name: 'JSON 数据', extensions: ['json'] }] } });
+      return { saved };
+    )JS";
+    Shell shell(options);
+    ASSERT_TRUE(shell.wait_event("save-dialog")) << shell.stderr_text();
+    auto dialog = find_window(shell.pid(), 20s, "导出账号与本机数据");
+    ASSERT_TRUE(dialog) << "the save dialog was not shown";
+    auto window = find_window(shell.pid(), 5s, "岚栖时钟");
+    ASSERT_TRUE(window);
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", window->id);
+    ASSERT_EQ(run_command({"wmctrl", "-i", "-c", id}), 0);
+
+    EXPECT_EQ(shell.wait_exit(10s), 0) << "the program still runs after its window was closed";
+    auto answers = events_of(shell.events(), "save-answer");
+    ASSERT_EQ(answers.size(), 1u) << json::write(answers);
+    EXPECT_TRUE(at(answers[0], "path").is_null()) << json::write(answers[0]);
+}
+
+}  // namespace
+}  // namespace veltrim::testing
