@@ -249,7 +249,10 @@ std::string temporary_name(const std::filesystem::path& file, unsigned serial) {
     while (keep > 0 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", serial);
-    return (file.parent_path() / ("." + base.substr(0, keep) + suffix)).string();
+    std::string name(1, '.');
+    name.append(base, 0, keep);
+    name.append(suffix);
+    return (file.parent_path() / name).string();
 }
 
 }  // namespace
