@@ -44,8 +44,9 @@ DEBIAN_PACKAGES=(
   nlohmann-json3-dev
   # window tests and the shell benchmark (MiniBrowser ships with webkit2gtk-driver's libraries;
   # x11-apps has xwd, which takes the benchmark's screen captures; sqlite3 seeds its stored pay;
-  # the two-instance window test runs its own dbus-daemon)
-  xvfb xauth xdotool webkit2gtk-driver x11-apps sqlite3 dbus
+  # the two-instance window test runs its own dbus-daemon; the window-manager test closes the
+  # window through openbox with wmctrl)
+  xvfb xauth xdotool webkit2gtk-driver x11-apps sqlite3 dbus openbox wmctrl
   # browser tests and screenshots
   chromium fonts-noto-cjk fonts-noto-color-emoji
   # the worker-picture generator

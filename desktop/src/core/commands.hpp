@@ -61,6 +61,13 @@ Invocation parse_invocation(std::string_view message);
 // allowed by ACL") before anything else of the message is looked at.
 Invocation read_invocation(std::string_view message, const PermissionTable& table, const CommandCaller& caller);
 
+// A raw body travels ahead of its command in parts, each naming the command. A part whose
+// command is outside the caller's grant is refused as the command itself is ("Command <name> not
+// allowed by ACL"), before anything else of the part is looked at; a part that names no command
+// is "invalid command message". Throws CommandError.
+void check_body_part(const std::optional<std::string>& command, const PermissionTable& table,
+                     const CommandCaller& caller);
+
 std::optional<Bytes> base64_decode(std::string_view text);
 
 struct FileFilter {
@@ -99,8 +106,11 @@ struct FileWrite {
 // body, and the grant. Throws CommandError ("forbidden path: " + path when it was never granted).
 FileWrite prepare_write(const GrantedPaths& granted, const Invocation& call, bool has_body);
 
-// Creates or truncates the file and writes the bytes; the error text on failure. Touches nothing
-// but the file, so it may run on any thread.
+// Makes the file hold exactly the bytes, creating it when it is missing. The bytes go to a new
+// file beside it that replaces it only once complete, so the previous file stays whole when the
+// write fails or the program ends half-way; the replaced file's mode stays, a symbolic link is
+// followed to the file it names, and nothing is left behind on failure. The error text on
+// failure. Touches nothing but the file and its temporary, so it may run on any thread.
 std::optional<std::string> write_file(const FileWrite& target, std::span<const std::uint8_t> bytes);
 
 // Both steps with the raw body of the call. Throws CommandError.

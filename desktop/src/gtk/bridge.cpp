@@ -93,14 +93,23 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
         }
         auto key = string_property(value, "key");
         const bool own_bridge = key && !host->bridge_key.empty() && *key == host->bridge_key && app_page(*host);
+        CommandCaller caller{host->label, own_bridge};
+        Runtime* runtime = host->runtime;
+        const PermissionTable& permissions = runtime->context().permissions;
+        // In either form the command is checked before anything else of the message.
         auto transfer = property(value, "transfer");
-        if (transfer && !jsc_value_is_number(transfer.get())) throw CommandError("invalid command message");
         if (auto part = property(value, "part")) {
-            if (!own_bridge || !transfer || !jsc_value_is_string(part.get())) throw CommandError("invalid command message");
+            check_body_part(string_property(value, "cmd"), permissions, caller);
+            if (!own_bridge || !transfer || !jsc_value_is_number(transfer.get()) || !jsc_value_is_string(part.get()))
+                throw CommandError("invalid command message");
             host->transfers[jsc_value_to_int32(transfer.get())].emplace_back(jsc_value_to_string(part.get()));
             reply->value(nullptr);
             return TRUE;
         }
+        auto text = string_property(value, "text");
+        if (!text) throw CommandError("invalid command message");
+        Invocation call = read_invocation(*text, permissions, caller);
+        if (transfer && !jsc_value_is_number(transfer.get())) throw CommandError("invalid command message");
         std::vector<GCharPtr> parts;
         if (transfer) {
             auto staged = host->transfers.find(jsc_value_to_int32(transfer.get()));
@@ -109,21 +118,19 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
                 host->transfers.erase(staged);
             }
         }
-        auto text = string_property(value, "text");
-        if (!text) throw CommandError("invalid command message");
-        CommandCaller caller{host->label, own_bridge};
-        Runtime* runtime = host->runtime;
-        Invocation call = read_invocation(*text, runtime->context().permissions, caller);
         // A raw body comes as Base64 text beside the command; it is decoded on the writer thread.
         auto body = property(value, "body");
         if (body && !jsc_value_is_string(body.get())) throw CommandError("invalid command body");
         if (call.command == "plugin:dialog|save") {
             SaveDialogOptions options = parse_save_options(call.args);
-            ask_save_path(host->window, options, [runtime, reply](std::optional<std::string> path) {
+            const unsigned id = ++host->dialog_serial;
+            auto close = ask_save_path(host->window, options, [runtime, reply, host, id](std::optional<std::string> path) {
+                host->save_dialogs.erase(id);
                 if (!path) return reply->value(nullptr);
                 runtime->granted().grant(*path);
                 reply->value(*path);
             });
+            host->save_dialogs.emplace(id, std::move(close));
         } else if (call.command == "plugin:fs|write_text_file") {
             const bool has_body = transfer || body || call.body;
             auto write = std::make_unique<PendingWrite>();

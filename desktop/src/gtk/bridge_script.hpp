@@ -4,7 +4,8 @@
 // Each document's bridge makes a key of its own and hands it to the shell in its first message;
 // the shell then answers only messages that carry this key, so a frame inside the page (which
 // sees the channel but not the key) cannot send commands. A raw body travels as Base64 text in
-// parts ahead of the JSON text of its command, so that only the small command is parsed.
+// parts ahead of the JSON text of its command, so that only the small command is parsed; each
+// part names its command, which the shell checks before it keeps the part.
 #pragma once
 
 namespace veltrim::platform::gtk {
@@ -53,7 +54,7 @@ inline constexpr const char* kBridgeScript = R"JS((() => {
       if (raw) {
         const transfer = ++transfers;
         for (let i = 0; i < payload.length; i += PART) {
-          await post({ key, transfer, part: toBase64(payload.subarray(i, i + PART)) });
+          await post({ key, cmd: String(command), transfer, part: toBase64(payload.subarray(i, i + PART)) });
         }
         message.transfer = transfer;
       }

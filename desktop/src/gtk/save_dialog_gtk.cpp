@@ -9,23 +9,33 @@ namespace {
 struct PendingSave {
     GObjectPtr<GtkFileChooserNative> dialog;
     std::function<void(std::optional<std::string>)> done;
+    gulong response_handler = 0;
+
+    // The one answer: the dialog goes, then the caller hears the outcome.
+    void answer(std::optional<std::string> path) {
+        if (!done) return;
+        auto finish = std::move(done);
+        done = nullptr;
+        g_signal_handler_disconnect(dialog.get(), response_handler);
+        gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog.get()));
+        finish(std::move(path));
+    }
 };
 
 void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-    std::unique_ptr<PendingSave> pending(static_cast<PendingSave*>(data));
+    std::shared_ptr<PendingSave> pending = *static_cast<std::shared_ptr<PendingSave>*>(data);  // lives through the answer
     std::optional<std::string> path;
     if (response == GTK_RESPONSE_ACCEPT) {
         GCharPtr file(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
         if (file) path = file.get();
     }
-    gtk_native_dialog_destroy(dialog);
-    pending->done(std::move(path));
+    pending->answer(std::move(path));
 }
 }  // namespace
 
-void ask_save_path(GtkWindow* parent, const SaveDialogOptions& options,
-                   std::function<void(std::optional<std::string>)> done) {
-    auto pending = std::make_unique<PendingSave>();
+CloseSaveDialog ask_native_save_path(GtkWindow* parent, const SaveDialogOptions& options,
+                                     std::function<void(std::optional<std::string>)> done) {
+    auto pending = std::make_shared<PendingSave>();
     pending->dialog = adopt(gtk_file_chooser_native_new(options.title.empty() ? nullptr : options.title.c_str(), parent,
                                                         GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr));
     pending->done = std::move(done);
@@ -46,8 +56,18 @@ void ask_save_path(GtkWindow* parent, const SaveDialogOptions& options,
         gtk_file_chooser_add_filter(chooser, filter);
     }
     GtkNativeDialog* native = GTK_NATIVE_DIALOG(pending->dialog.get());
-    g_signal_connect(native, "response", G_CALLBACK(on_response), pending.release());
+    pending->response_handler = g_signal_connect_data(
+        native, "response", G_CALLBACK(on_response), new std::shared_ptr<PendingSave>(pending),
+        +[](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<PendingSave>*>(data); }, GConnectFlags(0));
     gtk_native_dialog_show(native);
+    return [pending] { pending->answer(std::nullopt); };
 }
+
+#ifndef VELTRIM_TEST_BUILD
+CloseSaveDialog ask_save_path(GtkWindow* parent, const SaveDialogOptions& options,
+                              std::function<void(std::optional<std::string>)> done) {
+    return ask_native_save_path(parent, options, std::move(done));
+}
+#endif
 
 }  // namespace veltrim::platform::gtk

@@ -1,9 +1,11 @@
 #include "window.hpp"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "bridge_script.hpp"
+#include "core/data_folder.hpp"
 #include "icons.hpp"
 #include "scheme.hpp"
 #ifdef VELTRIM_TEST_BUILD
@@ -43,12 +45,40 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return FALSE;  // the web view's own decision
 }
 
+// Every event of the toolkit passes here first.
+void on_event(GdkEvent* event, gpointer runtime) {
+    if (event->type == GDK_DELETE) static_cast<Runtime*>(runtime)->close_requested(event->any.window);
+    gtk_main_do_event(event);
+}
+
+// Closes the window's open save dialogs; each answers its page's call as cancelled.
+void close_save_dialogs(WindowHost& host) {
+    auto open = std::move(host.save_dialogs);
+    host.save_dialogs.clear();
+    for (auto& [id, close] : open) close();
+}
+
 }  // namespace
+
+Runtime::Runtime(AppContext context) : context_(std::move(context)) {
+    gdk_event_handler_set(&on_event, this, nullptr);
+}
+
+Runtime::~Runtime() {
+    gdk_event_handler_set(+[](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
+}
+
+void Runtime::close_requested(GdkWindow* window) {
+    for (auto& host : windows_)
+        if (host.window && gtk_widget_get_window(GTK_WIDGET(host.window)) == window) close_save_dialogs(host);
+}
 
 void Runtime::create_web_context() {
     const std::string& id = context_.config.identifier;
     GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr));
     GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr));
+    // The web view would run on without its storage and lose whatever the page stores.
+    if (auto unusable = prepare_data_folder(data_dir.get())) throw std::runtime_error(*unusable);
     data_manager_ = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.get(), "base-cache-directory",
                                                           cache_dir.get(), nullptr));
     web_context_ = adopt(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
@@ -123,6 +153,7 @@ void Runtime::create_window(const MainWindowSettings& s) {
 
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                          auto* h = static_cast<WindowHost*>(data);
+                         close_save_dialogs(*h);
                          h->runtime->window_destroyed(*h);
                      }),
                      &host);

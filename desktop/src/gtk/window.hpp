@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <list>
 #include <map>
 #include <string>
@@ -34,12 +35,19 @@ struct WindowHost {
     bool awaiting_key = false;
     // Raw bodies on their way in, by transfer number: their Base64 parts as they came.
     std::map<int, std::vector<GCharPtr>> transfers;
+    // The save dialogs open over this window, each with the means to close it.
+    std::map<unsigned, std::function<void()>> save_dialogs;
+    unsigned dialog_serial = 0;
 };
 
 // The state of one run: the context, the web context and the windows.
 class Runtime final : public Application {
 public:
-    explicit Runtime(AppContext context) : context_(std::move(context)) {}
+    // Made once the toolkit is initialised: from then on it sees every request to close a window.
+    explicit Runtime(AppContext context);
+    ~Runtime() override;
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
 
     bool find_window(std::string_view label) override {
         for (auto& host : windows_)
@@ -50,6 +58,9 @@ public:
     void create_web_context();
     void create_window(const MainWindowSettings& settings);
     void window_destroyed(WindowHost& host);
+    // A request to close the window (from the window manager): its save dialogs are closed first,
+    // since a modal dialog would otherwise keep the window, and the program, from closing.
+    void close_requested(GdkWindow* window);
     int open_windows() const { return open_; }
 
     const AppContext& context() const { return context_; }

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "core/commands.hpp"
 
@@ -102,6 +108,37 @@ TEST(Invocation, RefusesCommandsOutsideTheGrantBeforeLookingAtTheirArguments) {
     EXPECT_EQ(refusal(R"({"cmd":"plugin:dialog|save","args":5})", {"main", true}), "command arguments must be an object");
     EXPECT_EQ(refusal(R"({"cmd":"plugin:dialog|save","args":{}})", {"main", true}), "accepted");
     EXPECT_EQ(refusal("not json", {"main", true}), "invalid command message");
+}
+
+// The parts of a raw body name their command, and a refused command is refused at its first
+// part with the same text as in the argument form.
+TEST(Invocation, RefusesBodyPartsOfCommandsOutsideTheGrant) {
+    PermissionTable table;
+    table.emplace("plugin:fs|write_text_file", std::vector<PermissionEntry>{{OriginKind::Local, {"main"}, {}, std::nullopt}});
+    struct Case {
+        std::optional<std::string> command;
+        CommandCaller caller;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"plugin:fs|write_text_file", {"main", true}, "accepted"},
+        {"plugin:fs|write_file", {"main", true}, "Command plugin:fs|write_file not allowed by ACL"},
+        {"plugin:dialog|message", {"main", true}, "Command plugin:dialog|message not allowed by ACL"},
+        {"plugin:fs|write_text_file", {"main", false}, "Command plugin:fs|write_text_file not allowed by ACL"},
+        {"plugin:fs|write_text_file", {"other", true}, "Command plugin:fs|write_text_file not allowed by ACL"},
+        {std::nullopt, {"main", true}, "invalid command message"},
+        {"", {"main", true}, "invalid command message"},
+    };
+    for (const auto& c : cases) {
+        std::string answer = "accepted";
+        try {
+            check_body_part(c.command, table, c.caller);
+        } catch (const CommandError& e) {
+            answer = e.what();
+        }
+        EXPECT_EQ(answer, c.answer) << c.command.value_or("<none>") << " from " << c.caller.window_label << "/"
+                                    << c.caller.app_origin;
+    }
 }
 
 TEST(Base64, DecodesPaddedTextAndRefusesTheRest) {
@@ -211,6 +248,119 @@ TEST_F(TempFolder, WriteRefusesPathsNeverGrantedAndBadRequests) {
     const fs::path gone = dir_ / "gone" / "x.json";
     granted.grant(gone.string());
     EXPECT_EQ(message(write_call(gone.string(), "x")).rfind("failed to open " + gone.string(), 0), 0u);
+}
+
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+    return out;
+}
+
+// The file system refuses to let a file grow past `limit` bytes while `body` runs: the write
+// fails half-way (EFBIG), as it does on a full disk.
+template <typename Body>
+void with_file_size_limit(rlim_t limit, Body body) {
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    body();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, old_handler);
+}
+
+TEST_F(TempFolder, AWriteThatFailsHalfWayLeavesThePreviousFileWholeAndNoTemporaryFile) {
+    const fs::path target = dir_ / "Veltrim-data.json";
+    const std::string previous = "{\n  \"schemaVersion\": 1\n}";
+    std::ofstream(target) << previous;
+    const std::string bigger(256 * 1024, 'x');
+    std::optional<std::string> error;
+    with_file_size_limit(64 * 1024, [&] {
+        error = write_file(FileWrite{target.string(), target.string()},
+                           std::span(reinterpret_cast<const std::uint8_t*>(bigger.data()), bigger.size()));
+    });
+    ASSERT_TRUE(error) << "the failed write was reported as a success";
+    EXPECT_EQ(error->rfind("failed to write " + target.string() + ": ", 0), 0u) << *error;
+    EXPECT_EQ(slurp(target).substr(0, 100), previous);
+    EXPECT_EQ(names_in(dir_), std::set<std::string>{"Veltrim-data.json"});
+}
+
+TEST_F(TempFolder, AProgramKilledDuringTheWriteLeavesThePreviousFileWhole) {
+    const fs::path target = dir_ / "Veltrim-data.json";
+    const std::string previous = "the previous complete export";
+    std::ofstream(target) << previous;
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Growing past the limit kills the process on the spot (SIGXFSZ), in the middle of the write.
+        rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        rlimit limited{1024 * 1024, 1024 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limited);
+        signal(SIGXFSZ, SIG_DFL);
+        const std::vector<std::uint8_t> export_text(8 * 1024 * 1024, '{');
+        write_file(FileWrite{target.string(), target.string()}, export_text);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the write was not cut short: " << status;
+    EXPECT_EQ(slurp(target).substr(0, 100), previous);
+}
+
+TEST_F(TempFolder, AReplacedFileKeepsItsModeAndALinkKeepsPointingAtItsFile) {
+    const std::string text = "{\"schemaVersion\": 1}";
+    auto write = [&](const fs::path& path) {
+        return write_file(FileWrite{path.string(), path.string()},
+                          std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    };
+    // An existing file keeps its permission bits; a new one gets the usual ones for the umask.
+    const fs::path kept = dir_ / "kept.json";
+    std::ofstream(kept) << "old";
+    fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(write(kept), std::nullopt);
+    EXPECT_EQ(slurp(kept), text);
+    EXPECT_EQ(fs::status(kept).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const mode_t saved_mask = umask(027);
+    const fs::path fresh = dir_ / "fresh.json";
+    EXPECT_EQ(write(fresh), std::nullopt);
+    umask(saved_mask);
+    EXPECT_EQ(fs::status(fresh).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    // A link (here relative, through a second link) is written through, as opening it would.
+    fs::create_directory(dir_ / "real");
+    std::ofstream(dir_ / "real" / "data.json") << "old";
+    fs::create_symlink("real/data.json", dir_ / "hop.json");
+    fs::create_symlink("hop.json", dir_ / "link.json");
+    EXPECT_EQ(write(dir_ / "link.json"), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.json"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "hop.json"));
+    EXPECT_EQ(slurp(dir_ / "real" / "data.json"), text);
+    // A link to a file not made yet makes that file.
+    fs::create_symlink("real/later.json", dir_ / "later-link.json");
+    EXPECT_EQ(write(dir_ / "later-link.json"), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "later-link.json"));
+    EXPECT_EQ(slurp(dir_ / "real" / "later.json"), text);
+    EXPECT_EQ(names_in(dir_ / "real"), (std::set<std::string>{"data.json", "later.json"}));
+
+    // Something that is not a plain file is written to in place, never replaced.
+    const fs::path fifo = dir_ / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = slurp(fifo); });
+    EXPECT_EQ(write(fifo), std::nullopt);
+    reader.join();
+    EXPECT_EQ(received, text);
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+
+    // A folder cannot be written; nothing is left beside it.
+    fs::create_directory(dir_ / "folder.json");
+    const auto before = names_in(dir_);
+    auto error = write(dir_ / "folder.json");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, "failed to open " + (dir_ / "folder.json").string() + ": Is a directory");
+    EXPECT_EQ(names_in(dir_), before);
 }
 
 }  // namespace

@@ -72,8 +72,10 @@ Shell::Shell(const ShellOptions& o) {
     for (auto& line : env_lines) envp.push_back(line.data());
     envp.push_back(nullptr);
     std::string program = VELTRIM_SHELL;
-    std::vector<std::string> args = {program};
+    std::vector<std::string> args = o.wrapper;
+    args.push_back(program);
     args.insert(args.end(), o.args.begin(), o.args.end());
+    if (!o.wrapper.empty()) program = o.wrapper.front();
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -83,7 +85,7 @@ Shell::Shell(const ShellOptions& o) {
     if (pid_ == 0) {
         FILE* err = std::fopen(stderr_.c_str(), "w");
         if (err) dup2(fileno(err), STDERR_FILENO);
-        execve(program.c_str(), argv.data(), envp.data());
+        execvpe(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
 }
@@ -183,51 +185,77 @@ std::string utf8_title(Display* d, Window w) {
 }
 }  // namespace
 
-std::optional<XWindowInfo> find_window(pid_t pid, std::chrono::milliseconds timeout) {
+namespace {
+// Depth first through the window tree: a window manager puts each top-level window into a frame.
+std::optional<XWindowInfo> find_in(Display* d, Window parent_window, pid_t pid, const std::string& title) {
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, parent_window, &root, &parent, &children, &n)) return std::nullopt;
+    std::optional<XWindowInfo> found;
+    for (unsigned i = 0; i < n && !found; ++i) {
+        Window w = children[i];
+        XWindowAttributes attrs;
+        if (!XGetWindowAttributes(d, w, &attrs) || attrs.map_state != IsViewable) continue;
+        auto owner = cardinal_property(d, w, "_NET_WM_PID");
+        if (!owner) {
+            found = find_in(d, w, pid, title);
+            continue;
+        }
+        if (static_cast<pid_t>(*owner) != pid) continue;
+        XWindowInfo info;
+        info.id = w;
+        info.title = utf8_title(d, w);
+        if (info.title.empty() || (!title.empty() && info.title != title)) continue;
+        info.width = attrs.width;
+        info.height = attrs.height;
+        XSizeHints hints{};
+        long supplied = 0;
+        if (XGetWMNormalHints(d, w, &hints, &supplied) && (hints.flags & PMinSize)) {
+            info.min_width = hints.min_width;
+            info.min_height = hints.min_height;
+        }
+        Atom icon = XInternAtom(d, "_NET_WM_ICON", True);
+        if (icon != None) {
+            Atom type;
+            int format;
+            unsigned long count = 0, after;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(d, w, icon, 0, 2, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+                data) {
+                info.has_icon = count == 2;
+                XFree(data);
+            }
+        }
+        found = info;
+    }
+    if (children) XFree(children);
+    return found;
+}
+}  // namespace
+
+std::optional<XWindowInfo> find_window(pid_t pid, std::chrono::milliseconds timeout, const std::string& title) {
     auto until = std::chrono::steady_clock::now() + timeout;
     do {
         DisplayPtr d = open_display();
-        Window root = DefaultRootWindow(d.get()), parent, *children = nullptr;
-        unsigned int n = 0;
-        XQueryTree(d.get(), root, &root, &parent, &children, &n);
-        std::optional<XWindowInfo> found;
-        for (unsigned i = 0; i < n && !found; ++i) {
-            Window w = children[i];
-            XWindowAttributes attrs;
-            if (!XGetWindowAttributes(d.get(), w, &attrs) || attrs.map_state != IsViewable) continue;
-            auto owner = cardinal_property(d.get(), w, "_NET_WM_PID");
-            if (!owner || static_cast<pid_t>(*owner) != pid) continue;
-            XWindowInfo info;
-            info.id = w;
-            info.title = utf8_title(d.get(), w);
-            info.width = attrs.width;
-            info.height = attrs.height;
-            XSizeHints hints{};
-            long supplied = 0;
-            if (XGetWMNormalHints(d.get(), w, &hints, &supplied) && (hints.flags & PMinSize)) {
-                info.min_width = hints.min_width;
-                info.min_height = hints.min_height;
-            }
-            Atom icon = XInternAtom(d.get(), "_NET_WM_ICON", True);
-            if (icon != None) {
-                Atom type;
-                int format;
-                unsigned long count = 0, after;
-                unsigned char* data = nullptr;
-                if (XGetWindowProperty(d.get(), w, icon, 0, 2, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-                        Success &&
-                    data) {
-                    info.has_icon = count == 2;
-                    XFree(data);
-                }
-            }
-            found = info;
-        }
-        if (children) XFree(children);
-        if (found && !found->title.empty()) return found;
+        if (auto found = find_in(d.get(), DefaultRootWindow(d.get()), pid, title)) return found;
         std::this_thread::sleep_for(100ms);
     } while (std::chrono::steady_clock::now() < until);
     return std::nullopt;
+}
+
+bool window_manager_running() {
+    DisplayPtr d = open_display();
+    Atom check = XInternAtom(d.get(), "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    bool running = XGetWindowProperty(d.get(), DefaultRootWindow(d.get()), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                      &count, &after, &data) == Success &&
+                   data && count == 1;
+    if (data) XFree(data);
+    return running;
 }
 
 void close_window(unsigned long id) {

@@ -38,6 +38,7 @@ struct ShellOptions {
     std::optional<std::string> save_answer; // the save dialog's answer ("-" cancels)
     std::optional<std::string> confirm;     // "ok" to accept confirmation dialogs
     std::vector<std::string> args;          // command-line arguments
+    std::vector<std::string> wrapper;       // a command that runs the shell (its arguments follow)
     bool without_display = false;
 };
 
@@ -75,7 +76,11 @@ struct XWindowInfo {
     bool has_icon = false;
 };
 
-std::optional<XWindowInfo> find_window(pid_t pid, std::chrono::milliseconds timeout = 20s);
+// The process's shown top-level window (the one with this title when one is given), found with
+// or without a window manager framing it.
+std::optional<XWindowInfo> find_window(pid_t pid, std::chrono::milliseconds timeout = 20s, const std::string& title = "");
+// True once a window manager runs on the display (it has announced itself on the root window).
+bool window_manager_running();
 // Asks the window to close, as the title bar's close button does (WM_DELETE_WINDOW).
 void close_window(unsigned long id);
 

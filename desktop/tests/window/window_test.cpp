@@ -8,6 +8,7 @@
 #include <sstream>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -472,14 +473,21 @@ TEST(ShellWindow, FramesInsideThePageCannotSendCommands) {
         noKey: await answer({ text: save, body: null }),
         hello: await answer({ hello: 'mine' }),
         afterHello: await answer({ key: 'mine', text: save, body: null }),
+        // The raw-body form: the parts ahead of the command, then the command.
+        rawPart: await answer({ key: 'guess', cmd: 'plugin:fs|write_text_file', transfer: 1, part: 'eA==' }),
+        rawOddTransfer: await answer({ key: 'guess', text: save, transfer: 'one' }),
+        rawOwnRefused: await window.__VELTRIM_IPC__.invoke('plugin:dialog|message', new TextEncoder().encode('x'))
+          .then(() => 'resolved', (e) => e.message),
         own: await window.__VELTRIM_IPC__.invoke('plugin:dialog|save', { options: { title: 'own' } }),
       };
     )JS", options);
     const json::Value& r = run.result;
     EXPECT_EQ(text_at(r, "frameBridge"), "undefined");
     EXPECT_NE(text_at(r, "text"), "resolved");
-    for (const char* key : {"guessedKey", "noKey", "afterHello"})
+    for (const char* key : {"guessedKey", "noKey", "afterHello", "rawOddTransfer"})
         EXPECT_EQ(text_at(r, key), "Command plugin:dialog|save not allowed by ACL") << key;
+    EXPECT_EQ(text_at(r, "rawPart"), "Command plugin:fs|write_text_file not allowed by ACL");
+    EXPECT_EQ(text_at(r, "rawOwnRefused"), "Command plugin:dialog|message not allowed by ACL");
     EXPECT_EQ(text_at(r, "hello"), "invalid command message");
     EXPECT_EQ(text_at(r, "own"), options.save_answer);
     auto dialogs = events_of(run.events, "save-dialog");
@@ -677,6 +685,129 @@ TEST(ShellWindow, TwoInstancesOnOneDataFolderLoseNothing) {
                           [&] { ShellOptions o; o.data_home = home.path() / "data"; return o; }());
     EXPECT_EQ(text_at(run.result, "a"), "A");
     EXPECT_EQ(text_at(run.result, "b"), "B");
+}
+
+}  // namespace
+}  // namespace veltrim::testing
+
+namespace veltrim::testing {
+namespace {
+
+// A data folder the shell cannot use ends the start with 101 before any window is shown, with a
+// message that names the folder and the reason.
+void expect_refused_data_folder(Shell& shell, const fs::path& folder, const std::string& reason) {
+    EXPECT_EQ(shell.wait_exit(), 101) << shell.stderr_text();
+    EXPECT_NE(shell.stderr_text().find("Failed to setup app: cannot use the data folder " + folder.string() + ": " + reason),
+              std::string::npos)
+        << shell.stderr_text();
+    EXPECT_TRUE(events_of(shell.events(), "loaded").empty());
+}
+
+TEST(ShellWindow, ADataFolderThatCannotBeMadeEndsTheStartWith101) {
+    TempDir home;
+    const fs::path file = home.path() / "a file";
+    std::ofstream(file) << "not a folder";
+    const fs::path taken = home.path() / "taken";
+    fs::create_directories(taken);
+    std::ofstream(taken / "com.veltrim.app") << "a file where the folder belongs";
+    const std::pair<fs::path, const char*> cases[] = {
+        {file, "Not a directory"},           // XDG_DATA_HOME names a file
+        {file / "share", "Not a directory"}, // a parent of XDG_DATA_HOME is a file
+        {taken, "Not a directory"},          // a file in place of com.veltrim.app
+    };
+    int index = 0;
+    for (const auto& [data_home, reason] : cases) {
+        SCOPED_TRACE(data_home.string());
+        ShellOptions options;
+        options.home = home.path() / ("run-" + std::to_string(index++));
+        options.data_home = data_home;
+        Shell shell(options);
+        expect_refused_data_folder(shell, data_home / "com.veltrim.app", reason);
+    }
+    EXPECT_EQ(read_file(taken / "com.veltrim.app"), "a file where the folder belongs");
+}
+
+// A value stored by one start, a start over the same folder made read-only by `lock`, and a
+// start after that: the locked start ends with 101 and the value is still there afterwards.
+void expect_locked_folder_refused(const fs::path& home, ShellOptions locked, const std::string& reason,
+                                  const std::function<void()>& lock, const std::function<void()>& unlock) {
+    auto first = run_script(home / "first", "localStorage.setItem('veltrim_kept', '保存'); return {};",
+                            [&] { ShellOptions o; o.data_home = home / "data"; return o; }());
+    ASSERT_EQ(first.exit_code, 0);
+    lock();
+    locked.home = home / "locked";
+    locked.data_home = home / "data";
+    {
+        Shell shell(locked);
+        expect_refused_data_folder(shell, home / "data" / "com.veltrim.app", reason);
+    }
+    unlock();
+    auto after = run_script(home / "after", "return { kept: localStorage.getItem('veltrim_kept') };",
+                            [&] { ShellOptions o; o.data_home = home / "data"; return o; }());
+    EXPECT_EQ(text_at(after.result, "kept"), "保存");
+}
+
+// A read-only mount stops root as well; the shell runs in a mount namespace of its own.
+TEST(ShellWindow, ADataFolderOnAReadOnlyMountEndsTheStartWith101) {
+    if (run_command({"unshare", "-m", "--propagation", "private", "mount", "--bind", "-o", "ro", "/tmp", "/tmp"}) != 0)
+        GTEST_SKIP() << "no mount namespace with a read-only bind mount may be made here";
+    TempDir home;
+    ShellOptions locked;
+    const std::string folder = (home.path() / "data" / "com.veltrim.app").string();
+    locked.wrapper = {"unshare", "-m", "--propagation", "private", "sh", "-c",
+                      "mount --bind -o ro \"$0\" \"$0\" && exec \"$@\"", folder};
+    expect_locked_folder_refused(home.path(), locked, "Read-only file system", [] {}, [] {});
+}
+
+TEST(ShellWindow, ADataFolderWithoutWritePermissionEndsTheStartWith101) {
+    if (geteuid() == 0) GTEST_SKIP() << "running as root, whom permission bits do not stop from writing";
+    TempDir home;
+    const fs::path folder = home.path() / "data" / "com.veltrim.app";
+    expect_locked_folder_refused(
+        home.path(), {}, "Permission denied",
+        [&] { fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec); },
+        [&] { fs::permissions(folder, fs::perms::owner_all); });
+}
+
+}  // namespace
+}  // namespace veltrim::testing
+
+namespace veltrim::testing {
+namespace {
+
+bool installed(const std::string& program) { return run_command({"sh", "-c", "command -v " + program + " >/dev/null"}) == 0; }
+
+// Closing the window as a window manager does, with the system's save dialog open over it: the
+// dialog goes, the page's call is answered as cancelled and the program ends with 0.
+TEST(ShellWindow, ClosingTheWindowWithTheSaveDialogOpenEndsTheProgram) {
+    ASSERT_TRUE(installed("openbox") && installed("wmctrl")) << "openbox and wmctrl are missing: run tools/setup.sh";
+    TempDir home;
+    Helper openbox(home.path() / "openbox.txt", {"openbox", "--sm-disable"});
+    for (int i = 0; i < 400 && !window_manager_running(); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(window_manager_running()) << "openbox did not start";
+
+    ShellOptions options;
+    options.home = home.path();
+    options.save_answer = "dialog";
+    options.script = R"JS(
+      const saved = await window.__VELTRIM_IPC__.invoke('plugin:dialog|save', { options: {
+        title: '导出账号与本机数据', defaultPath: 'Veltrim-data.json', filters: [{ name: 'JSON 数据', extensions: ['json'] }] } });
+      return { saved };
+    )JS";
+    Shell shell(options);
+    ASSERT_TRUE(shell.wait_event("save-dialog")) << shell.stderr_text();
+    auto dialog = find_window(shell.pid(), 20s, "导出账号与本机数据");
+    ASSERT_TRUE(dialog) << "the save dialog was not shown";
+    auto window = find_window(shell.pid(), 5s, "岚栖时钟");
+    ASSERT_TRUE(window);
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", window->id);
+    ASSERT_EQ(run_command({"wmctrl", "-i", "-c", id}), 0);
+
+    EXPECT_EQ(shell.wait_exit(10s), 0) << "the program still runs after its window was closed";
+    auto answers = events_of(shell.events(), "save-answer");
+    ASSERT_EQ(answers.size(), 1u) << json::write(answers);
+    EXPECT_TRUE(at(answers[0], "path").is_null()) << json::write(answers[0]);
 }
 
 }  // namespace

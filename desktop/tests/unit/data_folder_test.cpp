@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "core/data_folder.hpp"
+
+namespace veltrim {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+    return out;
+}
+
+class DataFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "veltrim-data-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(dir_, ec))
+            if (e.is_directory() && !e.is_symlink()) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+    // A data folder that already holds the web view's stored values.
+    fs::path with_stored_data(const fs::path& folder) {
+        fs::create_directories(folder / "localstorage");
+        std::ofstream(folder / "localstorage" / "store") << "stored";
+        return folder;
+    }
+    fs::path dir_;
+};
+
+TEST_F(DataFolder, UsableFoldersAreMadeAndLeftAsTheyWere) {
+    // Missing, with missing parents: made, private to the user, and empty.
+    const fs::path fresh = dir_ / "home" / ".local" / "share" / "com.veltrim.app";
+    EXPECT_EQ(prepare_data_folder(fresh), std::nullopt);
+    ASSERT_TRUE(fs::is_directory(fresh));
+    EXPECT_TRUE(fs::is_empty(fresh)) << "the probe file was left behind";
+    for (const fs::path& made : {fresh, fresh.parent_path(), dir_ / "home"})
+        EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
+
+    // Existing, with stored data: nothing in it changes.
+    const fs::path existing = with_stored_data(dir_ / "existing" / "com.veltrim.app");
+    EXPECT_EQ(prepare_data_folder(existing), std::nullopt);
+    EXPECT_EQ(names_in(existing), std::set<std::string>{"localstorage"});
+    EXPECT_EQ(slurp(existing / "localstorage" / "store"), "stored");
+
+    // Reached through a symbolic link to a folder.
+    fs::create_directory_symlink(existing, dir_ / "linked");
+    EXPECT_EQ(prepare_data_folder(dir_ / "linked"), std::nullopt);
+}
+
+// Cases that fail for every user, root included.
+TEST_F(DataFolder, AFolderThatCannotBeMadeIsReportedWithItsReason) {
+    std::ofstream(dir_ / "a file") << "not a folder";
+    std::ofstream(dir_ / "com.veltrim.app") << "a file where the folder belongs";
+    fs::create_directory(dir_ / "dangling");
+    fs::create_symlink(dir_ / "nowhere", dir_ / "dangling" / "com.veltrim.app");
+    const std::pair<fs::path, const char*> cases[] = {
+        {dir_ / "a file" / "com.veltrim.app", "Not a directory"},           // the user's data folder is a file
+        {dir_ / "a file" / "share" / "com.veltrim.app", "Not a directory"}, // a parent further up is a file
+        {dir_ / "com.veltrim.app", "Not a directory"},                      // a file in place of the folder
+        {dir_ / "dangling" / "com.veltrim.app", "File exists"},             // a link to nothing in its place
+    };
+    for (const auto& [folder, reason] : cases) {
+        EXPECT_EQ(prepare_data_folder(folder), "cannot use the data folder " + folder.string() + ": " + reason) << folder;
+        EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+    }
+    EXPECT_EQ(slurp(dir_ / "com.veltrim.app"), "a file where the folder belongs");
+}
+
+// Runs the check in a child process after `arrange` (which returns false when it cannot set the
+// case up); the check's answer, or none when the case could not be arranged.
+std::optional<std::string> check_in_child(const fs::path& folder, const std::function<bool()>& arrange) {
+    int out[2];
+    if (pipe(out) != 0) return std::nullopt;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        if (!arrange()) _exit(2);
+        auto answer = prepare_data_folder(folder);
+        std::string text = answer ? *answer : "usable";
+        if (write(out[1], text.data(), text.size()) < 0) _exit(3);
+        _exit(0);
+    }
+    close(out[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return text;
+}
+
+// A read-only mount stops root as well; it needs a mount namespace of the test's own.
+TEST_F(DataFolder, AFolderOnAReadOnlyMountIsReported) {
+    const fs::path folder = with_stored_data(dir_ / "mounted" / "com.veltrim.app");
+    auto answer = check_in_child(folder, [&] {
+        return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+               mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    });
+    if (!answer) GTEST_SKIP() << "no mount namespace with a read-only bind mount may be made here";
+    EXPECT_EQ(*answer, "cannot use the data folder " + folder.string() + ": Read-only file system");
+    EXPECT_EQ(names_in(folder), std::set<std::string>{"localstorage"});
+}
+
+TEST_F(DataFolder, AFolderWithoutWritePermissionIsReported) {
+    if (geteuid() == 0) GTEST_SKIP() << "running as root, whom permission bits do not stop from writing";
+    const fs::path folder = with_stored_data(dir_ / "locked" / "com.veltrim.app");
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(prepare_data_folder(folder), "cannot use the data folder " + folder.string() + ": Permission denied");
+    EXPECT_EQ(names_in(folder), std::set<std::string>{"localstorage"});
+}
+
+}  // namespace
+}  // namespace veltrim
