@@ -132,6 +132,9 @@ describe('income chart', () => {
     [9999.99, '¥10.0k'],
     [86.4, '¥86'],
     [0, '¥0'],
+    [1.5e25, '¥1500000000000000000000.0w'],
+    [Number.POSITIVE_INFINITY, '¥0'],
+    [Number.NaN, '¥0'],
   ])('compactMoney(%s) is %s', (amount, text) => {
     expect(compactMoney(amount)).toBe(text);
   });
