@@ -3,6 +3,7 @@
 // seeds one such device and walks every screen and sheet; no figure anywhere may read Infinity,
 // NaN, undefined or null, or be written with an exponent (1e+21) instead of its digits.
 import { expect, test, type Page } from '@playwright/test';
+import type { ExtraIncomeItem } from '../../../src/engine';
 import { WORKDAY, settings, typedEntry } from '../clock/fixture';
 import { seedStorage, setClock } from '../harness';
 
@@ -28,8 +29,9 @@ function monthOfDays(entry: (d: number) => unknown): Record<string, unknown> {
   return log;
 }
 
-function records(count: number, amount: unknown, date = '2026-03-02') {
-  return Array.from({ length: count }, (_, i) => ({ id: String(1_700_000_000_000 + i), amount, note: '提成', date }));
+/** Extra-income records; the amount may be one no record may hold. */
+function records(count: number, amount: unknown, date = '2026-03-02'): ExtraIncomeItem[] {
+  return Array.from({ length: count }, (_, i) => ({ id: String(1_700_000_000_000 + i), amount: amount as number, note: '提成', date }));
 }
 
 const EXTREME_WISHES = [
