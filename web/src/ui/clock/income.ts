@@ -70,6 +70,8 @@ export function buildIncomeBars(settings: SalaryParams, now: Date, log: WorkLog,
     let amount = 0;
     if (d === t) amount = computeDayProgressPrecise(settings, now, slackingStart, todayEntry).earnedAmount;
     else if (d < t) amount = getRecordAmount(settings, new Date(y, m - 1, d), entry ?? null).amount;
+    // A day priced beyond what a number holds cannot be drawn against the others.
+    if (!Number.isFinite(amount)) amount = 0;
     const estimated = d < t && entry !== undefined && !entry.billing;
     total += amount;
     if (amount > max) max = amount;

@@ -183,6 +183,13 @@ const ROWS: Row[] = [
     },
   },
   {
+    name: 'every day at 1440 minutes with the largest rates a number holds, today typed',
+    values: {
+      salary_params: settings({ salaryType: 'hourly', hourlySalary: 30 }),
+      work_log: monthOfDays((d) => day(1440, Number.MAX_VALUE, Number.MAX_VALUE, d === 9 || d % 2 === 1)),
+    },
+  },
+  {
     name: 'days with negative, text and missing figures',
     values: {
       salary_params: settings({ salaryType: 'hourly', hourlySalary: 30 }),
