@@ -70,7 +70,7 @@ export {
 export type { MonthSummary, MonthWorkStats, RecordAmount } from './records';
 export type { BillingSnapshot, WorkLog, WorkLogEntry } from './types';
 
-export { formatMoney } from './money';
+export { formatFixed, formatMoney, formatPlain } from './money';
 
 export {
   WEEKDAY_LABELS,

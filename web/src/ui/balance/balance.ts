@@ -1,6 +1,7 @@
 // The month balance's figures, all from one reading of the settings, the work log, the slacking
 // state and the clock.
 import {
+  formatFixed,
   formatMoney,
   getDailyWorkMinutes,
   getDaysUntilPayday,
@@ -44,10 +45,9 @@ export function computeBalance(
     estimated: summary.estimated,
     earnedToday: formatMoney(summary.todayAmount),
     dailyPay: formatMoney((getDailyWorkMinutes(settings) / 60) * hourly),
-    // toFixed rounds the double's exact value, a tie going to the larger magnitude.
-    hourlyRate: hourly.toFixed(2),
+    hourlyRate: formatFixed(hourly, 2),
     workedDays: summary.pastWorkdays + (summary.todayAmount > 0 ? 1 : 0),
-    workHours: summary.workHours.toFixed(1),
+    workHours: formatFixed(summary.workHours, 1),
     hourlyPay: settings.salaryType === 'hourly',
     restPatternLabel: REST_PATTERN_LABELS[settings.scheduleType] ?? '双休',
     payDay,

@@ -3,7 +3,9 @@
 import {
   computeDayProgressByMinute,
   formatDateKey,
+  formatFixed,
   formatMoney,
+  formatPlain,
   getCalendarDayType,
   getDailyWorkMinutes,
   getHourlyRate,
@@ -25,13 +27,12 @@ import type { FishingState } from '../../store';
 
 /** The number rounded to exactly `decimals` places, half away from zero, without grouping. */
 export function fixed(value: number, decimals: number): string {
-  const v = typeof value === 'number' && Number.isFinite(value) ? value : 0;
-  return v.toFixed(decimals);
+  return formatFixed(value, decimals);
 }
 
 /** The shortest decimal text that reads back as the same number (3, 1.5, 37.5). */
 export function plainNumber(value: unknown): string {
-  return typeof value === 'number' && Number.isFinite(value) ? String(value) : '0';
+  return formatPlain(value);
 }
 
 /** `startAt` while slacking is on, else 0. */

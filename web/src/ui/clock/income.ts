@@ -2,6 +2,7 @@
 import {
   computeDayProgressPrecise,
   formatDateKey,
+  formatFixed,
   formatMoney,
   getRecordAmount,
   makeDateKey,
@@ -42,9 +43,9 @@ export function readTypedMinutes(text: string): number | null {
 /** A short money text: ¥1.2w, ¥1.5k, ¥86. */
 export function compactMoney(amount: number): string {
   const a = typeof amount === 'number' && Number.isFinite(amount) && amount > 0 ? amount : 0;
-  if (a >= 10000) return `¥${(a / 10000).toFixed(1)}w`;
-  if (a >= 1000) return `¥${(a / 1000).toFixed(1)}k`;
-  return `¥${a.toFixed(0)}`;
+  if (a >= 10000) return `¥${formatFixed(a / 10000, 1)}w`;
+  if (a >= 1000) return `¥${formatFixed(a / 1000, 1)}k`;
+  return `¥${formatFixed(a, 0)}`;
 }
 
 /**
@@ -69,6 +70,8 @@ export function buildIncomeBars(settings: SalaryParams, now: Date, log: WorkLog,
     let amount = 0;
     if (d === t) amount = computeDayProgressPrecise(settings, now, slackingStart, todayEntry).earnedAmount;
     else if (d < t) amount = getRecordAmount(settings, new Date(y, m - 1, d), entry ?? null).amount;
+    // A day priced beyond what a number holds cannot be drawn against the others.
+    if (!Number.isFinite(amount)) amount = 0;
     const estimated = d < t && entry !== undefined && !entry.billing;
     total += amount;
     if (amount > max) max = amount;

@@ -4,6 +4,8 @@
 // as many lines as the digit; the row is patched position by position so that a tick of the
 // figure only changes the transform of the strips whose digit changed.
 
+import { formatFixed } from '../../engine';
+
 export type OdometerMode = 'money' | 'time';
 
 export type OdometerCell =
@@ -22,11 +24,11 @@ function wholeDecimals(decimals: number): number {
 }
 
 /**
- * The value with exactly `decimals` places. `toFixed` rounds from the exact value of the
- * double, a value exactly halfway taking the larger magnitude, which is the rounding we want.
+ * The value with exactly `decimals` places, rounded from the exact value of the double, a value
+ * exactly halfway taking the larger magnitude; every digit written out, however large.
  */
 export function moneyText(value: number, decimals: number): string {
-  return Math.abs(finite(value)).toFixed(wholeDecimals(decimals));
+  return formatFixed(Math.abs(finite(value)), wholeDecimals(decimals));
 }
 
 /** Groups an integer text with "," every three digits from the right (1234567 → 1,234,567). */

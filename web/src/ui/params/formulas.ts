@@ -1,6 +1,8 @@
 // Reading the settings screen's fields and writing its formula texts.
 import {
   WORK_DAYS_PER_MONTH,
+  formatFixed,
+  formatPlain,
   getDailyWorkMinutes,
   getHourlyRate,
   getLunchMinutes,
@@ -26,8 +28,7 @@ export function readPayDay(text: string): number {
 
 /** A number with a fixed count of decimals; an exact half rounds away from zero. */
 export function fixed(value: number, decimals: number): string {
-  // toFixed picks the nearer result from the number's exact binary value and the larger one on a tie.
-  return (Number.isFinite(value) ? value : 0).toFixed(decimals);
+  return formatFixed(value, decimals);
 }
 
 const PATTERN_NAMES: Readonly<Record<ScheduleType, string>> = { double: '双休', single: '单休', alt: '大小周' };
@@ -118,7 +119,7 @@ export function fieldTexts(params: SalaryParams): Record<TextField, string> & { 
   const texts = { hasLunch: params.hasLunch === true } as Record<TextField, string> & { hasLunch: boolean };
   for (const field of TEXT_FIELDS) {
     const value: unknown = params[field];
-    texts[field] = typeof value === 'number' || typeof value === 'string' ? String(value) : '';
+    texts[field] = typeof value === 'number' ? formatPlain(value) : typeof value === 'string' ? value : '';
   }
   texts.hourlySalary = hourlyFieldText(params);
   return texts;

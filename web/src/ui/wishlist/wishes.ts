@@ -1,4 +1,5 @@
 // The wish list as stored under `wishlist`, and the texts a wish shows.
+import { formatFixed, formatPlain } from '../../engine';
 import { localStore } from '../../store';
 
 export interface WishItem {
@@ -50,14 +51,35 @@ export function writeWishes(list: unknown[]): void {
   localStore.set(WISHLIST_KEY, list);
 }
 
-/** Hours of work a price costs at an hourly rate, one decimal; "--" without a rate. */
+/**
+ * Hours of work a price costs at an hourly rate, one decimal; "--" without a rate, and when the
+ * hours are too many for a number to hold (a huge price at a tiny rate).
+ */
 export function hoursText(price: number, hourlyRate: number): string {
-  return hourlyRate > 0 ? (Number(price) / hourlyRate).toFixed(1) : '--';
+  if (!(hourlyRate > 0)) return '--';
+  const hours = Number(price) / hourlyRate;
+  return Number.isFinite(hours) ? formatFixed(hours, 1) : '--';
 }
 
-/** A wish's name as stored: white space of any kind cut from both ends (U+3000 included). */
+/** A price as shown on its wish: the shortest decimal text of the number (20, 1999.5). */
+export function priceText(price: number): string {
+  return formatPlain(price);
+}
+
+/**
+ * One UTF-16 unit of white space: every character Unicode counts as white space (spaces of every
+ * width, U+3000 included, tabs, line breaks, U+0085, U+2028 and U+2029), and U+FEFF, the zero-width
+ * no-break space, which JavaScript's own trimming counts as well. All of them lie in the BMP.
+ */
+const SPACE_UNIT = /^[\p{White_Space}\uFEFF]$/u;
+
+/** A wish's name as stored: white space of any kind cut from both ends. */
 export function cleanWishName(name: string): string {
-  return name.trim();
+  let start = 0;
+  let end = name.length;
+  while (start < end && SPACE_UNIT.test(name[start])) start++;
+  while (end > start && SPACE_UNIT.test(name[end - 1])) end--;
+  return name.slice(start, end);
 }
 
 /** Ids are compared as text, so a local id and the service's numeric id compare alike. */

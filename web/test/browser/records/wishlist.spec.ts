@@ -86,6 +86,30 @@ test('name and price checks, name first; the name is trimmed of every kind of sp
   expect(String(stored![0].id)).toMatch(/^\d{13}$/);
 });
 
+test('names framed by Unicode spaces and line breaks are stored without them; one of nothing else is refused', async ({ page }) => {
+  const dialogs: string[] = [];
+  page.on('dialog', (d) => {
+    dialogs.push(d.message());
+    void d.accept();
+  });
+  await openWishlist(page);
+  // The name typed, and the name stored (null: refused).
+  const names: [string, string | null][] = [
+    ['\u0085耳机\u0085', '耳机'],
+    ['\u00a0\u3000背包\u2029', '背包'],
+    ['\u2028\t新\u3000手机\t\u2028', '新\u3000手机'],
+    ['\ufeff\u202f台灯\u205f\u1680', '台灯'],
+    ['\u0085\u00a0\u3000\u2029\u2028\t', null],
+  ];
+  for (const [typed] of names) await addWish(page, typed, '20');
+  expect(dialogs).toEqual(['请输入愿望名称']);
+  // The refused name keeps the form open with its fields.
+  await expect(page.getByPlaceholder('愿望名称（如：新手机）')).toHaveValue(names[4][0]);
+  const stored = names.filter(([, kept]) => kept !== null).map(([, kept]) => kept);
+  await expect(page.locator('.wish-name')).toHaveText(stored as string[]);
+  expect((await readStored<Wish[]>(page, 'wishlist'))!.map((w) => w.name)).toEqual(stored);
+});
+
 test('marking done and back, deleting after Cancel and OK', async ({ page }) => {
   await seedStorage(page, { wishlist: [{ id: '5', name: '手机', price: 2000, done: false }] });
   let answer = false;

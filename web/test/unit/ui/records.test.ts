@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { daysInMonth, firstWeekdayOfMonth, pickerLabel } from '../../../src/ui/ledger/datePicker';
 import { ledgerTotal, sortLedger } from '../../../src/ui/ledger/ledger';
 import { occurrenceKeys, readPositiveAmount } from '../../../src/ui/shared/recordList';
-import { cleanWishName, hoursText, isWishItem } from '../../../src/ui/wishlist/wishes';
+import { cleanWishName, hoursText, isWishItem, priceText } from '../../../src/ui/wishlist/wishes';
 
 const item = (id: string, date: string, amount: unknown = 1) => ({ id, date, amount: amount as number, note: '' });
 
@@ -61,13 +61,55 @@ describe('wish texts', () => {
     [2000, 40, '50.0'],
     [0.25, 1, '0.3'],
     [100, 0, '--'],
+    [1e9, 1e-12, '1000000000000000000000.0'],
+    // Hours too many for a number: a huge price, or a rate barely above 0.
+    [Number.MAX_VALUE, 0.5, '--'],
+    [1e9, 5e-324, '--'],
+    [20, 5e-324, '--'],
   ])('price %d at %d an hour needs %s hours', (price, rate, text) => {
     expect(hoursText(price, rate)).toBe(text);
   });
 
-  it('cuts every kind of white space from a name', () => {
-    expect(cleanWishName(' \u3000手机\u3000\t\n')).toBe('手机');
-    expect(cleanWishName('\u3000 \u00a0')).toBe('');
+  it.each<[number, string]>([
+    [20, '20'],
+    [1999.5, '1999.5'],
+    [1e-7, '0.0000001'],
+    [1e21, '1000000000000000000000'],
+  ])('price %d reads ¥%s', (price, text) => {
+    expect(priceText(price)).toBe(text);
+  });
+});
+
+describe('wish names', () => {
+  // Every character Unicode counts as white space, and U+FEFF.
+  const SPACES = [
+    '\t', '\n', '\v', '\f', '\r', ' ', '\u0085', '\u00a0', '\u1680', '\u2000', '\u2001', '\u2002', '\u2003',
+    '\u2004', '\u2005', '\u2006', '\u2007', '\u2008', '\u2009', '\u200a', '\u2028', '\u2029', '\u202f', '\u205f',
+    '\u3000', '\ufeff',
+  ];
+
+  it.each([
+    ['ASCII spaces', '  手机  ', '手机'],
+    ['ideographic spaces', '\u3000手机\u3000', '手机'],
+    ['next line (U+0085)', '\u0085手机\u0085', '手机'],
+    ['no-break spaces', '\u00a0手机\u00a0', '手机'],
+    ['paragraph and line separators', '\u2029手机\u2028', '手机'],
+    ['a mix of them, tabs and line breaks', '\u0085\u00a0\u3000\u2029\t\r\n手机\n\t\u2029\u3000\u00a0\u0085', '手机'],
+    ['the zero-width no-break space', '\ufeff手机\ufeff', '手机'],
+    ['every space at both ends', SPACES.join('') + '手机' + SPACES.join(''), '手机'],
+  ])('a name framed by %s is stored as its text', (_name, typed, stored) => {
+    expect(cleanWishName(typed)).toBe(stored);
+  });
+
+  it('keeps the white space inside a name and the characters that are not white space', () => {
+    expect(cleanWishName('\u0085新\u3000手机\u0085')).toBe('新\u3000手机');
+    // Zero-width space and joiner are format characters, not white space.
+    expect(cleanWishName('\u200b手机\u200d')).toBe('\u200b手机\u200d');
+  });
+
+  const codePoint = (space: string) => 'U+' + space.charCodeAt(0).toString(16).toUpperCase().padStart(4, '0');
+  it.each(SPACES.map((space) => [codePoint(space), space]))('%s alone leaves nothing', (_name, space) => {
+    expect(cleanWishName(space.repeat(3))).toBe('');
   });
 });
 

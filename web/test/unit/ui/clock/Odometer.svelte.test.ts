@@ -51,6 +51,11 @@ describe('Odometer', () => {
     { props: { value: 3725, mode: 'time' as const }, row: '01:02:05', label: '1小时2分5秒' },
     { props: { value: -5, mode: 'time' as const }, row: '00:00:00', label: '0小时0分0秒' },
     { props: { value: 360000, mode: 'time' as const }, row: '100:00:00', label: '100小时0分0秒' },
+    // Figures too large for toFixed's digits keep every digit.
+    { props: { value: 1e21, decimals: 3 }, row: '1,000,000,000,000,000,000,000.000', label: '1000000000000000000000.000' },
+    { props: { value: 2 ** 75, decimals: 1 }, row: '37,778,931,862,957,161,709,568.0', label: '37778931862957161709568.0' },
+    { props: { value: Number.POSITIVE_INFINITY, decimals: 3 }, row: '0.000', label: '0.000' },
+    { props: { value: Number.NaN, mode: 'time' as const }, row: '00:00:00', label: '0小时0分0秒' },
   ])('shows $row for $props.value', ({ props, row, label }) => {
     const view = show(props);
     expect(shown(view.row)).toBe(row);

@@ -132,6 +132,9 @@ describe('income chart', () => {
     [9999.99, '¥10.0k'],
     [86.4, '¥86'],
     [0, '¥0'],
+    [1.5e25, '¥1500000000000000000000.0w'],
+    [Number.POSITIVE_INFINITY, '¥0'],
+    [Number.NaN, '¥0'],
   ])('compactMoney(%s) is %s', (amount, text) => {
     expect(compactMoney(amount)).toBe(text);
   });
@@ -170,6 +173,16 @@ describe('income chart', () => {
       0,
     );
     expect(chart.bars[3].amountText).toBe('≈¥60');
+  });
+
+  it('draws a day priced beyond what a number holds as a day without income, beside sound days', () => {
+    const huge = { minutes: 1440, updatedAt: 0, billing: { regularHourly: Number.MAX_VALUE, overtimeHourly: Number.MAX_VALUE, rest: false, dailyMinutes: 480, manual: true } };
+    const log: WorkLog = { '2026-03-02': entry(480, 50), '2026-03-03': huge, '2026-03-04': huge };
+    const chart = buildIncomeBars(settings({ monthlySalary: 8000 }), new Date(2026, 2, 10, 8, 0), log, 0);
+    expect(chart.bars[1]).toMatchObject({ amount: 400, percent: 100, hasWork: true, amountText: '¥400' });
+    expect(chart.bars[2]).toMatchObject({ amount: 0, percent: 2, hasWork: false });
+    expect(chart.bars.every((b) => Number.isInteger(b.percent))).toBe(true);
+    expect(chart.totalText).toBe('400.00');
   });
 });
 
