@@ -92,6 +92,11 @@ function twoDigits(n: number): string {
 // What comes from outside (stored outbox entries, the service's answers) is checked here, by the
 // rules that check what the user types, before anything of it is sent or stored.
 
+/** No settings at all: nothing, or an object without members. */
+function isEmptySettings(data: unknown): boolean {
+  return data === null || data === undefined || (isObject(data) && Object.keys(data).length === 0);
+}
+
 function namesWish(id: unknown, keyId: string): boolean {
   return isServiceId(id) && String(id) === keyId;
 }
@@ -144,13 +149,16 @@ function accountOutbox(store: KeyValueStore, account: string) {
  * fails replaces nothing and counts as a failed send.
  */
 export function isUsableAnswer(entry: OutboxEntry, result: ApiResult): boolean {
+  const { data } = result;
   if (entry.key.startsWith(WISH_CREATE_PREFIX)) {
-    const id = asObject(result.data).id;
-    return id === undefined || id === null || isServiceId(id);
+    // Without an id the wish keeps its device id; anything else must be an id.
+    if (data === null || data === undefined) return true;
+    return isObject(data) && (data.id === undefined || data.id === null || isServiceId(data.id));
   }
-  if (result.applied !== false || result.data === null || result.data === undefined) return true;
-  if (entry.key === SETTINGS_KEY) return isSettingsRecord(result.data);
-  if (entry.key.startsWith(WORK_PREFIX)) return isWorkLogEntry(result.data);
+  if (result.applied !== false || data === null || data === undefined) return true;
+  // Empty settings are the service's way of keeping none: the defaults apply.
+  if (entry.key === SETTINGS_KEY) return isEmptySettings(data) || isSettingsRecord(data);
+  if (entry.key.startsWith(WORK_PREFIX)) return isWorkLogEntry(data);
   return true;
 }
 
@@ -403,10 +411,6 @@ export function queueWishDelete(id: string | number): Promise<QueueResult<null>>
 
 // ---------------------------------------------------------------------------------------------
 // Cloud reads
-
-function isEmptySettings(data: unknown): boolean {
-  return data === null || data === undefined || (isObject(data) && Object.keys(data).length === 0);
-}
 
 /**
  * The service's settings, unless the local settings or the owner changed during the read. Data

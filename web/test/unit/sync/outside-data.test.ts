@@ -64,6 +64,7 @@ describe('an answer that is not what its entry needs counts as a failed send', (
     ['a new wish id that is a list', wishEntry, { data: { id: [7] } }],
     ['a new wish id that is empty text', wishEntry, { data: { id: '' } }],
     ['a new wish id that is a boolean', wishEntry, { data: { id: true } }],
+    ['a new wish answered with a text', wishEntry, { data: 'created' }],
   ])('%s', async (_name, made, envelope) => {
     const sent = fakeFetch(okAnswer(undefined, envelope));
     const outbox = createOutbox(localStore, A);
@@ -110,6 +111,8 @@ describe('an answer that is not what its entry needs counts as a failed send', (
       { [DAY]: { updatedAt: 7, minutes: 1440, revision: 3, modifiedAt: 7 } },
     ],
     ['a new wish id that is text', wishEntry, { data: { id: 's-31' } }, 'wishlist', [{ ...localWishes[0], id: 's-31' }]],
+    ['a new wish answered without an id', wishEntry, { data: {} }, 'wishlist', localWishes],
+    ['kept settings that are empty', settingsEntry, { data: {}, applied: false }, 'salary_params', {}],
   ])('taken: %s', async (_name, made, envelope, key, expected) => {
     fakeFetch(okAnswer(undefined, envelope));
     const entry = createOutbox(localStore, A).put(made.key, made.payload);
