@@ -74,7 +74,11 @@ describe('a damaged answer to a send is a failed send', () => {
     expect(stored('salary_params')).toEqual(mySettings);
   });
 
-  test('a day kept by the service with text minutes and billing: the typed day stays', async () => {
+  test.each<[string, unknown]>([
+    ['text minutes and billing', { minutes: 'many', billing: 'x' }],
+    ['a rate of 1e308', { minutes: 480, billing: { ...billing, overtimeHourly: 1e308 } }],
+    ['more minutes than a day has', { minutes: 1441, billing }],
+  ])('a day kept by the service with %s: the typed day stays', async (_name, data) => {
     const account = await createAccount();
     useAccount(account);
     const { today } = dateKeys();
@@ -83,7 +87,7 @@ describe('a damaged answer to a send is a failed send', () => {
     await rewriteAnswers({
       method: 'PUT',
       path: `/api/work-log/${today}`,
-      envelope: { applied: false, data: { minutes: 'many', billing: 'x' }, revision: 77 },
+      envelope: { applied: false, data, revision: 77 },
     });
 
     const result = await queueWorkLogDay(today, 300, billing);
