@@ -1,5 +1,6 @@
 // The REST client and the sync engine over real HTTP: the development service is started on a
-// free loopback port, and the client's build settings are pointed at it by replacing
+// free loopback port with a forwarding proxy in front of it (which tests may ask to rewrite
+// chosen answers), and the client's build settings are pointed at the proxy by replacing
 // config/build.json with a generated copy, so the program itself needs no test hooks.
 import { defineConfig } from 'vitest/config';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
@@ -14,11 +15,15 @@ const buildJson = fileURLToPath(new URL('../config/build.json', import.meta.url)
 export default defineConfig(async () => {
   const port = await freeLoopbackPort();
   const origin = `http://127.0.0.1:${port}`;
+  let proxyPort = await freeLoopbackPort();
+  while (proxyPort === port) proxyPort = await freeLoopbackPort();
+  const proxyOrigin = `http://127.0.0.1:${proxyPort}`;
   const settings = JSON.parse(readFileSync(buildJson, 'utf8')) as Record<string, unknown>;
   const generated = join(mkdtempSync(join(tmpdir(), 'veltrim-http-')), 'build.json');
-  writeFileSync(generated, JSON.stringify({ ...settings, serviceOrigin: origin }));
-  // Read by the global setup, which runs in this process.
+  writeFileSync(generated, JSON.stringify({ ...settings, serviceOrigin: proxyOrigin }));
+  // Read by the global setups, which run in this process.
   process.env.VELTRIM_HTTP_SERVICE_PORT = String(port);
+  process.env.VELTRIM_HTTP_PROXY_PORT = String(proxyPort);
 
   return {
     root: webRoot,
@@ -29,8 +34,8 @@ export default defineConfig(async () => {
     test: {
       include: ['test/http/**/*.test.ts'],
       environment: 'jsdom',
-      globalSetup: ['test/http/service.setup.ts'],
-      provide: { serviceOrigin: origin },
+      globalSetup: ['test/http/service.setup.ts', 'test/http/proxy.setup.ts'],
+      provide: { serviceOrigin: origin, proxyOrigin },
       // The service's fault switches are global: one file at a time.
       fileParallelism: false,
       testTimeout: 30_000,

@@ -1,6 +1,6 @@
 // Validation and repair of the settings record.
 
-import type { SalaryParams } from '../engine';
+import { DEFAULT_PARAMS, WORK_DAYS_PER_MONTH, type SalaryParams } from '../engine';
 
 /** Most rest days a settings record may list. */
 export const MAX_REST_DATES = 3660;
@@ -14,6 +14,18 @@ export const MAX_EXTRA_INCOME_ID_LENGTH = 128;
 export const MAX_EXTRA_INCOME_NOTE_LENGTH = 1000;
 /** Most minutes one day of the work log may hold: a day has 24 hours. */
 export const MAX_DAY_MINUTES = 24 * 60;
+
+/**
+ * Highest base hourly rate that valid settings can give: the largest monthly income (salary,
+ * housing fund and a twelfth of the yearly bonus, each at its limit) over the fewest paid days
+ * of a month, each a working day of one minute; an hourly salary stays below it. Computed in the
+ * order the rates are, so that the rate of such settings is not above it.
+ */
+export const MAX_REGULAR_HOURLY =
+  (MAX_PARAM_NUMBER + MAX_PARAM_NUMBER + MAX_PARAM_NUMBER / 12) /
+  (Math.min(...Object.values(WORK_DAYS_PER_MONTH)) * (1 / 60));
+/** Highest overtime hourly rate that valid settings can give: the base rate at the largest multiplier. */
+export const MAX_OVERTIME_HOURLY = MAX_REGULAR_HOURLY * MAX_PARAM_NUMBER;
 
 /** The 25 fields of a settings record, in the order of the defaults. */
 export const PARAM_FIELDS = [
@@ -118,21 +130,38 @@ export function isValidExtraIncome(value: unknown): boolean {
   );
 }
 
+function isNumberUpTo(value: unknown, limit: number): boolean {
+  return typeof value === 'number' && Number.isFinite(value) && value >= 0 && value <= limit;
+}
+
+/**
+ * True for a day's rate snapshot that valid settings could have taken: rates from 0 to what such
+ * settings can give, a full day of at most a day's minutes, the rest flag, and the typed flag when
+ * present. So no day priced by it can reach an amount or an hour count that is not finite.
+ */
+export function isBillingSnapshot(value: unknown): boolean {
+  if (!isJsonObject(value)) return false;
+  const { regularHourly, overtimeHourly, rest, dailyMinutes, manual } = value;
+  return (
+    isNumberUpTo(regularHourly, MAX_REGULAR_HOURLY) &&
+    isNumberUpTo(overtimeHourly, MAX_OVERTIME_HOURLY) &&
+    typeof rest === 'boolean' &&
+    isNumberUpTo(dailyMinutes, MAX_DAY_MINUTES) &&
+    (manual === undefined || typeof manual === 'boolean')
+  );
+}
+
 /**
  * True when the value is one readable day of the work log: an object whose `minutes` is a number
- * from 0 to a whole day's minutes, with a `billing` that is absent, null or an object. Anything
- * else (null, a text, a number, a list, a day without minutes) is not a day and is neither shown
- * nor sent.
+ * from 0 to a whole day's minutes, with a `billing` that is absent, null or a sound rate snapshot.
+ * Anything else (null, a text, a number, a list, a day without minutes, rates no settings can
+ * give) is not a day: it is neither shown, nor sent, nor taken from the service.
  */
 export function isWorkLogEntry(value: unknown): boolean {
   if (!isJsonObject(value)) return false;
   const { minutes, billing } = value;
   return (
-    typeof minutes === 'number' &&
-    Number.isFinite(minutes) &&
-    minutes >= 0 &&
-    minutes <= MAX_DAY_MINUTES &&
-    (billing === undefined || billing === null || isJsonObject(billing))
+    isNumberUpTo(minutes, MAX_DAY_MINUTES) && (billing === undefined || billing === null || isBillingSnapshot(billing))
   );
 }
 
@@ -195,6 +224,19 @@ export function validateParams(record: unknown): string | null {
     return '外快记录格式无效';
   }
   return null;
+}
+
+/**
+ * True for settings that come from outside this device (the service's answers, queued changes):
+ * a JSON object with at least one settings field that passes every rule once the fields it lacks
+ * take their defaults. A record stored by an earlier version that lacks newer fields passes; a
+ * text, a list, a number, an object without settings fields or one with a damaged field does not.
+ */
+export function isSettingsRecord(value: unknown): boolean {
+  if (!isJsonObject(value)) return false;
+  const fields: readonly string[] = PARAM_FIELDS;
+  if (!Object.keys(value).some((name) => name === 'restDates' || fields.includes(name))) return false;
+  return validateParams({ ...DEFAULT_PARAMS, ...value }) === null;
 }
 
 /** A deep copy of a JSON value (members of objects keep their order). */

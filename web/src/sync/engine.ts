@@ -2,7 +2,7 @@
 // applying the service's answers, and the pull that follows every successful session check.
 import { writable } from 'svelte/store';
 import type { BillingSnapshot, SalaryParams } from '../engine';
-import { isValidDateKey, isWorkLogEntry } from '../store';
+import { isSettingsRecord, isValidDateKey, isWorkLogEntry } from '../store';
 import { localStore, type KeyValueStore } from '../store/local-store';
 import {
   DATA_OWNER_KEY,
@@ -14,7 +14,7 @@ import {
 } from './owner';
 import { createOutbox } from './outbox';
 import type { OutboxEntry } from './outbox';
-import { dataApi, isKnownRevision } from './api';
+import { dataApi, isKnownRevision, isServiceId } from './api';
 import type { ApiError, ApiResult, Revision } from './api';
 import { hasToken } from './token';
 
@@ -44,6 +44,8 @@ export interface QueueResult<T = unknown> {
 export const PENDING_SYNC_ERROR: ApiError = { code: 'PENDING_SYNC', message: '已保存在本机，等待同步' };
 export const LOCAL_CHANGED_ERROR: ApiError = { code: 'LOCAL_CHANGED', message: '本机设置已更新' };
 export const STALE_OWNER_ERROR: ApiError = { code: 'STALE_SESSION', message: '账号已切换' };
+/** A cloud read whose data are not the records they should be; the local records stay. */
+export const UNREADABLE_ANSWER_ERROR: ApiError = { code: 'UNREADABLE_ANSWER', message: '云端数据无法识别' };
 
 /** Payloads of the outbox entries this layer makes, by the entry's key. */
 export type OutboxPayload =
@@ -87,6 +89,96 @@ function twoDigits(n: number): string {
 }
 
 // ---------------------------------------------------------------------------------------------
+// What comes from outside (stored outbox entries, the service's answers) is checked here, by the
+// rules that check what the user types, before anything of it is sent or stored.
+
+/** No settings at all: nothing, or an object without members. */
+function isEmptySettings(data: unknown): boolean {
+  return data === null || data === undefined || (isObject(data) && Object.keys(data).length === 0);
+}
+
+function namesWish(id: unknown, keyId: string): boolean {
+  return isServiceId(id) && String(id) === keyId;
+}
+
+/**
+ * True for an outbox entry a request can be made of, by its kind: settings that are a settings
+ * record; a day with its date, minutes and rates that are a day record; a new wish with its name,
+ * price and client id; a wish change or deletion naming its wish. Any other entry can never be
+ * sent and would hold back every entry behind it, so reading the outbox drops it.
+ */
+export function isSendableEntry(entry: OutboxEntry): boolean {
+  const { key, revision, payload } = entry;
+  if (typeof revision !== 'number' || !Number.isFinite(revision) || !isObject(payload)) return false;
+  if (key === SETTINGS_KEY) return isSettingsRecord(hasKey(payload, 'settings') ? payload.settings : payload);
+  if (key.startsWith(WORK_PREFIX)) {
+    const { date, minutes, billing, modifiedAt, baseRevision } = payload;
+    return (
+      date === key.slice(WORK_PREFIX.length) &&
+      isValidDateKey(date) &&
+      isWorkLogEntry({ minutes, billing }) &&
+      (modifiedAt === undefined || (typeof modifiedAt === 'number' && Number.isFinite(modifiedAt))) &&
+      (baseRevision === undefined || typeof baseRevision === 'string' || typeof baseRevision === 'number')
+    );
+  }
+  if (key.startsWith(WISH_CREATE_PREFIX)) {
+    const { name, price, clientId } = payload;
+    return (
+      typeof name === 'string' &&
+      typeof price === 'number' &&
+      Number.isFinite(price) &&
+      clientId !== '' &&
+      clientId === key.slice(WISH_CREATE_PREFIX.length)
+    );
+  }
+  if (key.startsWith(WISH_UPDATE_PREFIX)) {
+    return namesWish(payload.id, key.slice(WISH_UPDATE_PREFIX.length)) && isObject(payload.patch);
+  }
+  if (key.startsWith(WISH_DELETE_PREFIX)) return namesWish(payload.id, key.slice(WISH_DELETE_PREFIX.length));
+  return false;
+}
+
+/** An account's outbox as this layer reads it: entries that can never be sent are dropped. */
+function accountOutbox(store: KeyValueStore, account: string) {
+  return createOutbox(store, account, isSendableEntry);
+}
+
+/**
+ * True when an accepted answer holds what its entry needs: a kept version of the settings that is
+ * a settings record, a kept day that is a day record, a new wish's id that is an id. An answer that
+ * fails replaces nothing and counts as a failed send.
+ */
+export function isUsableAnswer(entry: OutboxEntry, result: ApiResult): boolean {
+  const { data } = result;
+  if (entry.key.startsWith(WISH_CREATE_PREFIX)) {
+    // Without an id the wish keeps its device id; anything else must be an id.
+    if (data === null || data === undefined) return true;
+    return isObject(data) && (data.id === undefined || data.id === null || isServiceId(data.id));
+  }
+  if (result.applied !== false || data === null || data === undefined) return true;
+  // Empty settings are the service's way of keeping none: the defaults apply.
+  if (entry.key === SETTINGS_KEY) return isEmptySettings(data) || isSettingsRecord(data);
+  if (entry.key.startsWith(WORK_PREFIX)) return isWorkLogEntry(data);
+  return true;
+}
+
+/** True for a list of wish records: an id, a name, a price and the done flag each. */
+function isWishList(value: unknown): value is unknown[] {
+  return (
+    Array.isArray(value) &&
+    value.every(
+      (wish) =>
+        isObject(wish) &&
+        isServiceId(wish.id) &&
+        typeof wish.name === 'string' &&
+        typeof wish.price === 'number' &&
+        Number.isFinite(wish.price) &&
+        typeof wish.done === 'boolean',
+    )
+  );
+}
+
+// ---------------------------------------------------------------------------------------------
 // Running the outbox
 
 /** Runs the current owner's outbox; resolves when the run is over. */
@@ -95,7 +187,7 @@ export function flushOutbox(): Promise<void> {
   if (owner === '' || !hasToken()) return Promise.resolve();
   const running = runningFlushes.get(owner);
   if (running) return running;
-  const outbox = createOutbox(localStore, owner);
+  const outbox = accountOutbox(localStore, owner);
   const run: Promise<void> = outbox
     .flush((entry) => sendOutboxEntry(entry, owner))
     .catch(() => {
@@ -131,7 +223,7 @@ function recordCreatedWish(account: string, clientId: string, id: unknown): void
  */
 export async function sendOutboxEntry(entry: OutboxEntry, account: string = currentOwner()): Promise<boolean> {
   if (account === '' || !hasToken() || currentOwner() !== account) return false;
-  const outbox = createOutbox(localStore, account);
+  const outbox = accountOutbox(localStore, account);
   const wishIds = asObject(localStore.get(wishIdsKey(account)));
   const payload = asObject(entry.payload);
   const key = entry.key;
@@ -141,7 +233,7 @@ export async function sendOutboxEntry(entry: OutboxEntry, account: string = curr
   if (key.startsWith(WISH_CREATE_PREFIX)) {
     result = await dataApi.addWish(payload.name, payload.price, payload.clientId);
     const created = asObject(result.data).id;
-    if (!result.error && created !== null && created !== undefined && currentOwner() === account) {
+    if (!result.error && isServiceId(created) && currentOwner() === account) {
       recordCreatedWish(account, String(payload.clientId), created);
     }
   } else if (key.startsWith(WISH_UPDATE_PREFIX) || key.startsWith(WISH_DELETE_PREFIX)) {
@@ -168,7 +260,8 @@ export async function sendOutboxEntry(entry: OutboxEntry, account: string = curr
   // Another owner took the device over while the request ran: apply nothing.
   if (currentOwner() !== account) return false;
 
-  const ok = result.error === null;
+  // An answer whose kept version or new id is not what it should be is not taken.
+  const ok = result.error === null && isUsableAnswer(entry, result);
   if (ok) {
     if (applySyncResult(localStore, account, entry, result)) dispatchCloudState();
     if (key.startsWith(WORK_PREFIX) && isKnownRevision(result.revision)) {
@@ -190,7 +283,8 @@ export async function sendOutboxEntry(entry: OutboxEntry, account: string = curr
 /** Applies an accepted answer to the local records; true when local data became the service's. */
 export function applySyncResult(store: KeyValueStore, account: string, entry: OutboxEntry, result: ApiResult): boolean {
   if (readDataOwner(store) !== account) return false;
-  const latest = createOutbox(store, account)
+  if (!isUsableAnswer(entry, result)) return false;
+  const latest = accountOutbox(store, account)
     .entries()
     .some((queued) => queued.key === entry.key && queued.revision === entry.revision);
 
@@ -239,7 +333,7 @@ export function applySyncResult(store: KeyValueStore, account: string, entry: Ou
 export async function queueChange(key: string, payload: unknown): Promise<QueueResult<null>> {
   const owner = currentOwner();
   if (owner === '') return { ok: false, signedOut: true };
-  const outbox = createOutbox(localStore, owner);
+  const outbox = accountOutbox(localStore, owner);
   outbox.put(key, payload);
   await flushOutbox();
   if (outbox.entries().some((entry) => entry.key === key)) {
@@ -251,7 +345,7 @@ export async function queueChange(key: string, payload: unknown): Promise<QueueR
 }
 
 function queuedBase(owner: string, key: string): unknown {
-  const queued = createOutbox(localStore, owner)
+  const queued = accountOutbox(localStore, owner)
     .entries()
     .find((entry) => entry.key === key);
   return queued ? asObject(queued.payload).baseRevision : undefined;
@@ -318,7 +412,10 @@ export function queueWishDelete(id: string | number): Promise<QueueResult<null>>
 // ---------------------------------------------------------------------------------------------
 // Cloud reads
 
-/** The service's settings, unless the local settings or the owner changed during the read. */
+/**
+ * The service's settings, unless the local settings or the owner changed during the read. Data
+ * that are neither empty nor a settings record are refused, and their revision is not kept.
+ */
 export async function fetchCloudSettings(): Promise<QueueResult> {
   if (!hasToken()) return { ok: false, signedOut: true };
   const owner = currentOwner();
@@ -327,22 +424,29 @@ export async function fetchCloudSettings(): Promise<QueueResult> {
   if (JSON.stringify(localStore.get('salary_params')) !== before) return { ok: false, error: { ...LOCAL_CHANGED_ERROR } };
   if (currentOwner() !== owner) return { ok: false, error: { ...STALE_OWNER_ERROR } };
   if (result.error) return { ok: false, error: result.error };
+  if (!isEmptySettings(result.data) && !isSettingsRecord(result.data)) return { ok: false, error: { ...UNREADABLE_ANSWER_ERROR } };
   if (owner !== '' && isKnownRevision(result.revision)) localStore.set(settingsRevisionKey(owner), result.revision);
   return { ok: true, data: result.data };
 }
 
+/** The service's days of the month (date key to day, each still to be checked); anything but an object is refused. */
 export async function fetchCloudWorkLog(year: number, month: number): Promise<QueueResult<JsonObject>> {
   if (!hasToken()) return { ok: false, signedOut: true };
   const result = await dataApi.getWorkLog(year, month);
   if (result.error) return { ok: false, error: result.error };
-  return { ok: true, data: asObject(result.data) };
+  if (result.data === null || result.data === undefined) return { ok: true, data: {} };
+  if (!isObject(result.data)) return { ok: false, error: { ...UNREADABLE_ANSWER_ERROR } };
+  return { ok: true, data: result.data };
 }
 
+/** The service's wish list; anything but a list of wish records is refused as a whole. */
 export async function fetchCloudWishes(): Promise<QueueResult<unknown[]>> {
   if (!hasToken()) return { ok: false, signedOut: true };
   const result = await dataApi.getWishes();
   if (result.error) return { ok: false, error: result.error };
-  return { ok: true, data: Array.isArray(result.data) ? result.data : [] };
+  if (result.data === null || result.data === undefined) return { ok: true, data: [] };
+  if (!isWishList(result.data)) return { ok: false, error: { ...UNREADABLE_ANSWER_ERROR } };
+  return { ok: true, data: result.data };
 }
 
 /** The local-storage item parsed as JSON; a missing or empty item, or any error, gives the fallback. */
@@ -413,7 +517,7 @@ export async function pullAfterSessionCheck(accountId?: unknown): Promise<{ ok: 
 
   switchDataOwner(localStore, target);
   await flushOutbox();
-  const outbox = createOutbox(localStore, target);
+  const outbox = accountOutbox(localStore, target);
   const outboxEmpty = () => outbox.entries().length === 0;
   if (currentOwner() !== target || !outboxEmpty()) return { ok: false };
 
@@ -436,9 +540,16 @@ export async function pullAfterSessionCheck(accountId?: unknown): Promise<{ ok: 
     guard.checkpoint();
   }
 
+  let daysRefused = false;
   if (workLog.ok) {
     const cloudLog = asObject(workLog.data);
-    const merged: JsonObject = { ...localLog, ...cloudLog };
+    // A day the service answered that is not a day record leaves the local day of that date as
+    // it is; that date is not sent either, since the service holds a day for it.
+    const merged: JsonObject = { ...localLog };
+    for (const [date, day] of Object.entries(cloudLog)) {
+      if (isValidDateKey(date) && isWorkLogEntry(day)) merged[date] = day;
+      else daysRefused = true;
+    }
     if (!takesOver) {
       const monthPrefix = `${String(year).padStart(4, '0')}-${twoDigits(month)}-`;
       const stillOurs = () => currentOwner() === target && guard.unchanged();
@@ -468,7 +579,7 @@ export async function pullAfterSessionCheck(accountId?: unknown): Promise<{ ok: 
     localStore.set('wishlist', list);
   }
 
-  return { ok: settings.ok && workLog.ok && wishes.ok };
+  return { ok: settings.ok && workLog.ok && !daysRefused && wishes.ok };
 }
 
 /** Hides the sync-status line. */

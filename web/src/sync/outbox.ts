@@ -54,14 +54,23 @@ export function isReadableEntry(item: unknown): item is OutboxEntry {
   return isPayloadObject(item) && typeof item.key === 'string' && item.key !== '';
 }
 
-/** The outbox of `owner` (empty for the signed-out user) over `store`; it holds nothing but the key. */
-export function createOutbox(store: KeyValueStore, owner: string): Outbox {
+/**
+ * The outbox of `owner` (empty for the signed-out user) over `store`; it holds nothing but the key.
+ * `sendable` tells the entries a send can be made of (the sync layer knows the kinds of change);
+ * every read leaves out, and drops from storage, the entries that fail it.
+ */
+export function createOutbox(
+  store: KeyValueStore,
+  owner: string,
+  sendable: (entry: OutboxEntry) => boolean = () => true,
+): Outbox {
   const storageKey = syncOutboxKey(owner);
+  const isKept = (item: unknown): item is OutboxEntry => isReadableEntry(item) && sendable(item);
 
   function entries(): OutboxEntry[] {
     const stored = store.get(storageKey);
     if (!Array.isArray(stored)) return [];
-    const readable = stored.filter(isReadableEntry);
+    const readable = stored.filter(isKept);
     if (readable.length < stored.length) dropUnreadable(readable);
     return readable;
   }

@@ -4,7 +4,7 @@ import { get, writable } from 'svelte/store';
 import { alertRefusedWrite, reloadParams, reloadWorkLog } from '../store';
 import { localStore } from '../store/local-store';
 import { switchDataOwner } from './owner';
-import { authApi } from './api';
+import { authApi, isServiceId } from './api';
 import { TOKEN_STORAGE_KEY, clearToken, getToken, hasToken, setToken } from './token';
 import { clearSyncStatus, pullAfterSessionCheck } from './engine';
 
@@ -42,6 +42,10 @@ const CODE_RULE = /^[0-9]{6}$/;
 
 let loginCountdownTimer: ReturnType<typeof setInterval> | null = null;
 let authCheckInFlight: Promise<void> | null = null;
+/** The token the check under way was started with. */
+let authCheckToken = '';
+/** Raised by every check that starts; a check that is no longer the latest leaves the stores alone. */
+let authCheckCount = 0;
 
 function isObject(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
@@ -54,6 +58,7 @@ function showSignedOut(): void {
 }
 
 async function runAuthCheck(): Promise<void> {
+  const check = ++authCheckCount;
   authState.set('checking');
   authTip.set('');
   if (!hasToken()) {
@@ -62,6 +67,9 @@ async function runAuthCheck(): Promise<void> {
   }
   authState.set('signed-in');
   const result = await authApi.me();
+  // A sign-in (here or in another window) started a check of its own meanwhile: that one shows
+  // the outcome, not this one, whose token is gone.
+  if (check !== authCheckCount) return;
   if (result.error && result.error.code !== 'UNAUTHORIZED') {
     // Another request's 401 may have removed the token while this one ran: the session has
     // ended, whichever answer came first.
@@ -77,16 +85,18 @@ async function runAuthCheck(): Promise<void> {
     showSignedOut();
     return;
   }
+  const profile = result.data;
+  // Without an account id the device's data would be handed to an owner no account has: the
+  // answer counts as one the service failed to give.
+  if (!isObject(profile) || !isServiceId(profile.id)) {
+    authTip.set(TIP_OFFLINE);
+    return;
+  }
   try {
-    const profile = result.data;
-    let accountId: unknown;
-    if (isObject(profile)) {
-      const nickname = typeof profile.nickname === 'string' ? profile.nickname : '';
-      userLabel.set(nickname !== '' ? nickname : LABEL_SIGNED_IN);
-      avatarUrl.set(typeof profile.avatar_url === 'string' ? profile.avatar_url : '');
-      accountId = profile.id;
-    }
-    await pullAfterSessionCheck(accountId);
+    const nickname = typeof profile.nickname === 'string' ? profile.nickname : '';
+    userLabel.set(nickname !== '' ? nickname : LABEL_SIGNED_IN);
+    avatarUrl.set(typeof profile.avatar_url === 'string' ? profile.avatar_url : '');
+    await pullAfterSessionCheck(profile.id);
     reloadWorkLog();
     reloadParams();
   } catch {
@@ -94,9 +104,14 @@ async function runAuthCheck(): Promise<void> {
   }
 }
 
-/** Starts the session check, or joins the one under way. */
+/**
+ * Starts the session check, or joins the one under way when that one runs with the token stored
+ * now. A check started with another token (before a sign-in stored a new one) is not joined: the
+ * new token gets a check of its own.
+ */
 export function checkAuth(): Promise<void> {
-  if (authCheckInFlight) return authCheckInFlight;
+  if (authCheckInFlight && authCheckToken === getToken()) return authCheckInFlight;
+  authCheckToken = getToken();
   const check: Promise<void> = runAuthCheck()
     .catch(() => {
       // Nothing of a check escapes to its callers.
@@ -209,10 +224,8 @@ export function followStoredToken(): void {
     showSignedOut();
     return;
   }
-  const running = authCheckInFlight;
-  // A check under way still carries the old token; the new one gets a check of its own.
-  if (running) void running.then(() => checkAuth());
-  else void checkAuth();
+  // A check under way with the old token is not joined: the new one gets a check of its own.
+  void checkAuth();
 }
 
 if (typeof window !== 'undefined') {

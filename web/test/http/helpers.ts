@@ -1,11 +1,14 @@
 // Shared steps of the HTTP suite: talking to the development service directly (accounts,
-// SMS codes, fault switches) beside the client under test.
+// SMS codes, fault switches) beside the client under test, which talks to it through the
+// forwarding proxy (./proxy.ts) that can rewrite chosen answers.
 import { inject } from 'vitest';
 import { get } from 'svelte/store';
 import { localStore } from '../../src/store';
 import { runningFlushes, setToken, switchDataOwner, syncStatus } from '../../src/sync';
+import type { Rewrite } from './proxy';
 
 export const SERVICE = inject('serviceOrigin');
+const PROXY = inject('proxyOrigin');
 
 export function uniquePhone(): string {
   return '13' + String(Math.floor(Math.random() * 1e9)).padStart(9, '0');
@@ -66,8 +69,16 @@ export async function forgetSmsSends(): Promise<void> {
   if (res.status !== 200) throw new Error('forgetting SMS sends refused');
 }
 
+/** Has the proxy rewrite (or hold back) the next answers to the given requests of the client. */
+export async function rewriteAnswers(...rewrites: Rewrite[]): Promise<void> {
+  const res = await fetch(PROXY + '/__proxy/rewrites', { method: 'POST', body: JSON.stringify(rewrites) });
+  if (res.status !== 200) throw new Error('rewrites refused');
+}
+
 export async function clearFaults(): Promise<void> {
   await faults({ delayMs: 0, failNext: 0, failStatus: 500, rejectToken: false, dropNext: 0 });
+  const res = await fetch(PROXY + '/__proxy/rewrites', { method: 'DELETE' });
+  if (res.status !== 200) throw new Error('clearing rewrites refused');
 }
 
 /** A clean device between tests: nothing stored, no run in flight, no status. */

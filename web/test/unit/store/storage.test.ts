@@ -204,6 +204,14 @@ describe('damaged days of the work log', () => {
     ['a list', [1]],
     ['an object without minutes', { updatedAt: 1 }],
     ['more minutes than a day', { minutes: 6000, updatedAt: 1 }],
+    [
+      'a base rate of 1e308',
+      { minutes: 480, updatedAt: 1, billing: { regularHourly: 1e308, overtimeHourly: 0, rest: false, dailyMinutes: 480, manual: true } },
+    ],
+    [
+      'a full day of 1e308 minutes',
+      { minutes: 480, updatedAt: 1, billing: { regularHourly: 40, overtimeHourly: 60, rest: false, dailyMinutes: 1e308, manual: false } },
+    ],
   ];
 
   it.each(damagedDays)('%s is left out of the log and of its date, sound days stay', (_name, damaged) => {

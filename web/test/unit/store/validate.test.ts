@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import fc from 'fast-check';
-import { DEFAULT_PARAMS, type SalaryParams } from '../../../src/engine';
+import { DEFAULT_PARAMS, buildWorkLogEntry, getMonthSummary, type SalaryParams } from '../../../src/engine';
 import {
+  isSettingsRecord,
   isValidDateKey,
   isValidExtraIncome,
   isWorkLogEntry,
@@ -299,6 +300,26 @@ describe('sanitizeParams', () => {
   });
 });
 
+describe('settings from outside the device', () => {
+  it.each<[string, unknown, boolean]>([
+    ['a valid record', record({ monthlySalary: 12000 }), true],
+    ['a record of an earlier version without the newer fields', { salaryType: 'monthly', monthlySalary: 8000, payDay: 10 }, true],
+    ['only rest days', { restDates: ['2025-03-01'] }, true],
+    ['a record with a member that is not a field', record({ theme: 'dark' }), true],
+    ['a text', 'garbage', false],
+    ['a list', [record({})], false],
+    ['a number', 5, false],
+    ['null', null, false],
+    ['an empty object', {}, false],
+    ['an object without settings fields', { theme: 'dark' }, false],
+    ['a damaged field', record({ monthlySalary: '8000' }), false],
+    ['a field that only repair could save', { workStart: '19:00' }, false],
+    ['a damaged extra-income item', record({ extraIncome: [{ id: 1 }] }), false],
+  ])('%s: %s', (_name, value, expected) => {
+    expect(isSettingsRecord(value)).toBe(expected);
+  });
+});
+
 describe('readable days of the work log', () => {
   const billing = { regularHourly: 50, overtimeHourly: 75, rest: false, dailyMinutes: 480, manual: true };
   it.each<[string, unknown, boolean]>([
@@ -313,12 +334,55 @@ describe('readable days of the work log', () => {
     ['no minutes', { updatedAt: 1, billing }, false],
     ['a billing that is a text', { minutes: 480, billing: 'x' }, false],
     ['a billing that is a list', { minutes: 480, billing: [1] }, false],
+    ['a base rate no settings can give', { minutes: 480, billing: { ...billing, regularHourly: 1e308 } }, false],
+    ['an overtime rate no settings can give', { minutes: 480, billing: { ...billing, overtimeHourly: 1e308 } }, false],
+    ['a negative rate', { minutes: 480, billing: { ...billing, regularHourly: -1 } }, false],
+    ['a rate as text', { minutes: 480, billing: { ...billing, overtimeHourly: '75' } }, false],
+    ['a full day longer than a day', { minutes: 480, billing: { ...billing, dailyMinutes: 1441 } }, false],
+    ['a full day of 1e308 minutes', { minutes: 480, billing: { ...billing, dailyMinutes: 1e308 } }, false],
+    ['a rest flag that is text', { minutes: 480, billing: { ...billing, rest: 'no' } }, false],
+    ['no rest flag', { minutes: 480, billing: { regularHourly: 50, overtimeHourly: 75, dailyMinutes: 480 } }, false],
+    ['a typed flag that is a number', { minutes: 480, billing: { ...billing, manual: 1 } }, false],
+    ['an automatic sample without a typed flag', { minutes: 480, billing: { ...billing, manual: undefined } }, true],
     ['null', null, false],
     ['a text', 'x'.repeat(10_000), false],
     ['a number', 480, false],
     ['a list', [480], false],
   ])('%s: %s', (_name, value, readable) => {
     expect(isWorkLogEntry(value)).toBe(readable);
+  });
+
+  it('takes every snapshot that settings at the limits give, and their month stays finite', () => {
+    const extremes: Record<string, unknown>[] = [
+      { salaryType: 'hourly', hourlySalary: 1e9, overtimeType: 'hour', overtimeHourly: 1e9 },
+      ...(['double', 'single', 'alt'] as const).map((scheduleType) => ({
+        scheduleType,
+        monthlySalary: 1e9,
+        monthlyFund: 1e9,
+        yearlyBonus: 1e9,
+        workStart: '00:00',
+        workEnd: '00:01',
+        hasLunch: false,
+        weekdayOvertimeRate: 1e9,
+        weekendOvertimeRate: 1e9,
+        holidayOvertimeRate: 1e9,
+      })),
+    ];
+    // A working day, a Saturday and a statutory holiday.
+    const dates = [new Date(2026, 2, 2, 12), new Date(2026, 2, 7, 12), new Date(2026, 0, 1, 12)];
+    for (const changes of extremes) {
+      const settings = record(changes) as unknown as SalaryParams;
+      expect(validateParams(settings)).toBeNull();
+      const log: Record<string, unknown> = {};
+      for (const date of dates) {
+        const day = buildWorkLogEntry(settings, date, 1440);
+        expect(isWorkLogEntry(day)).toBe(true);
+        log[`2026-03-${String(date.getDate() + 10)}`] = { ...day, billing: { ...day.billing, rest: false } };
+      }
+      const summary = getMonthSummary(settings, new Date(2026, 2, 31, 23), log as never);
+      expect(Number.isFinite(summary.monthAmount)).toBe(true);
+      expect(Number.isFinite(summary.workHours)).toBe(true);
+    }
   });
 
   it('keeps the sound days in stored order and leaves out the rest', () => {

@@ -50,7 +50,7 @@ describe('applySyncResult', () => {
 
   test('no service settings removes the local ones', () => {
     const store = createMemoryStore({ data_owner_uid: A, salary_params: { monthlySalary: 1 } });
-    const entry = outboxWith(store, 'settings', { settings: {} });
+    const entry = outboxWith(store, 'settings', { settings: DEFAULT_PARAMS });
     expect(applySyncResult(store, A, entry, { data: null, error: null, applied: false })).toBe(true);
     expect(store.get('salary_params')).toBeNull();
   });
@@ -89,13 +89,13 @@ describe('applySyncResult', () => {
   test('an accepted day keeps its minutes and takes the revision, and the time only when latest', () => {
     const day = { minutes: 10, updatedAt: 1, billing, modifiedAt: 1 };
     const latest = createMemoryStore({ data_owner_uid: A, work_log: { [DAY]: day }, [`work_conflicts:${A}`]: [DAY, '2026-03-01'] });
-    const entry = outboxWith(latest, `work:${DAY}`, { date: DAY });
+    const entry = outboxWith(latest, `work:${DAY}`, { date: DAY, minutes: 10 });
     expect(applySyncResult(latest, A, entry, { data: null, error: null, revision: 7, modifiedAt: 50, applied: true })).toBe(false);
     expect(latest.get('work_log')).toEqual({ [DAY]: { ...day, revision: 7, modifiedAt: 50 } });
     expect(latest.get(`work_conflicts:${A}`)).toEqual(['2026-03-01']);
 
     const stale = createMemoryStore({ data_owner_uid: A, work_log: { [DAY]: day } });
-    const old = outboxWith(stale, `work:${DAY}`, { date: DAY });
+    const old = outboxWith(stale, `work:${DAY}`, { date: DAY, minutes: 10 });
     createOutbox(stale, A).put(`work:${DAY}`, { date: DAY, minutes: 20 });
     const answer = { data: { minutes: 480, billing }, error: null, revision: 8, modifiedAt: 60, applied: false };
     expect(applySyncResult(stale, A, old, answer)).toBe(false);

@@ -16,8 +16,11 @@ import {
   openLogin,
   sendLoginCode,
   showLoginModal,
+  authTip,
+  setToken,
   stopLoginCountdown,
   submitLogin,
+  userLabel,
 } from '../../../src/sync';
 import { fakeFetch, okAnswer } from './fake-fetch';
 
@@ -130,6 +133,34 @@ describe('session check', () => {
     stop();
     expect(states.slice(-2)).toEqual(['checking', 'signed-out']);
     expect(sent).toEqual([]);
+  });
+});
+
+describe('a sign-in while a check with the old token still runs', () => {
+  test('gets a check of its own with the new token; the old check shows nothing when it ends', async () => {
+    setToken('old');
+    let answerOld: (response: Response) => void = () => {};
+    const checked: string[] = [];
+    const envelope = (data: unknown) => new Response(JSON.stringify({ code: 'OK', data }), { status: 200 });
+    vi.stubGlobal('fetch', (url: string, init: RequestInit = {}) => {
+      const path = new URL(url).pathname;
+      const auth = (init.headers as Record<string, string>).Authorization ?? '';
+      if (path === '/api/me') checked.push(auth);
+      if (path === '/api/me' && auth === 'Bearer old') return new Promise<Response>((resolve) => (answerOld = resolve));
+      if (path === '/api/me') return Promise.resolve(envelope({ id: 7, nickname: '新号', avatar_url: '' }));
+      if (path === '/api/login/sms') return Promise.resolve(envelope({ token: 'new' }));
+      return Promise.resolve(envelope(null));
+    });
+    const first = checkAuth();
+    loginPhone.set('13800000000');
+    loginCode.set('123456');
+    const login = submitLogin();
+    await vi.waitFor(() => expect(checked).toEqual(['Bearer old', 'Bearer new']));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    answerOld(envelope({ id: 6, nickname: '旧号', avatar_url: '' }));
+    await Promise.all([first, login]);
+    expect([get(authState), get(userLabel), get(authTip)]).toEqual(['signed-in', '新号', '']);
+    expect(localStorage.getItem('data_owner_uid')).toBe('"7"');
   });
 });
 
