@@ -181,7 +181,7 @@ test('the start page holds only the mount element and loads hashed assets', asyn
   await expect(page.locator('#app > *')).toHaveCount(1);
 });
 
-test('only the home screen comes with the start; other screens, sheets and legal texts load when first shown', async ({ page }) => {
+test('only the home screen comes with the start; other screens, sheets, the sign-in dialog and legal texts load when first shown', async ({ page }) => {
   const scripts: string[] = [];
   page.on('response', (response) => {
     const path = new URL(response.url()).pathname;
@@ -198,7 +198,10 @@ test('only the home screen comes with the start; other screens, sheets and legal
   await expect(page.getByRole('dialog', { name: '工作日日历' })).toBeVisible();
   expect(scripts).toContain('CalendarSheet');
   await page.keyboard.press('Escape');
+  expect(scripts).not.toContain('LoginModal');
   await page.getByRole('button', { name: '手机号登录' }).click();
+  await expect(page.getByRole('dialog', { name: '手机号登录' })).toBeVisible();
+  expect(scripts).toContain('LoginModal');
   await page.getByRole('dialog', { name: '手机号登录' }).getByRole('button', { name: '隐私说明' }).click();
   await expect(page.getByRole('dialog', { name: '隐私说明' })).toBeVisible();
   expect(scripts).toEqual(expect.arrayContaining(['LegalModal', 'legalTexts']));
