@@ -28,7 +28,10 @@ function wholeDecimals(decimals: number): number {
  * exactly halfway taking the larger magnitude; every digit written out, however large.
  */
 export function moneyText(value: number, decimals: number): string {
-  return formatFixed(Math.abs(finite(value)), wholeDecimals(decimals));
+  const magnitude = Math.abs(finite(value));
+  const places = wholeDecimals(decimals);
+  // Below 1e21 toFixed rounds the same way and writes no exponent; it is the cheap path of the tick.
+  return magnitude < 1e21 ? magnitude.toFixed(places) : formatFixed(magnitude, places);
 }
 
 /** Groups an integer text with "," every three digits from the right (1234567 → 1,234,567). */
