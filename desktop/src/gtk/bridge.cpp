@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/commands.hpp"
+#include "core/app_scheme.hpp"
+#include "core/bridge_message.hpp"
+#include "core/file_write.hpp"
+#include "core/save_dialog_options.hpp"
 #include "gobject_ptr.hpp"
 #include "save_dialog.hpp"
 #include "window.hpp"
@@ -46,7 +49,8 @@ private:
     GObjectPtr<JSCContext> js_;
 };
 
-// A file write handed to the writer thread, with the body still in Base64 or already decoded.
+// A file write handed to the writer thread, with the Base64 parts of its body as they came;
+// they are decoded there into the bytes.
 struct PendingWrite {
     FileWrite target;
     std::vector<GCharPtr> base64;
@@ -118,9 +122,6 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
                 host->transfers.erase(staged);
             }
         }
-        // A raw body comes as Base64 text beside the command; it is decoded on the writer thread.
-        auto body = property(value, "body");
-        if (body && !jsc_value_is_string(body.get())) throw CommandError("invalid command body");
         if (call.command == "plugin:dialog|save") {
             SaveDialogOptions options = parse_save_options(call.args);
             const unsigned id = ++host->dialog_serial;
@@ -132,16 +133,10 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
             });
             host->save_dialogs.emplace(id, std::move(close));
         } else if (call.command == "plugin:fs|write_text_file") {
-            const bool has_body = transfer || body || call.body;
+            // The raw body came ahead of the command, in the parts of its transfer.
             auto write = std::make_unique<PendingWrite>();
-            write->target = prepare_write(runtime->granted(), call, has_body);
-            if (transfer) {
-                write->base64 = std::move(parts);
-            } else if (body) {
-                write->base64.emplace_back(jsc_value_to_string(body.get()));
-            } else {
-                write->bytes = std::move(*call.body);
-            }
+            write->target = prepare_write(runtime->granted(), call, transfer != nullptr);
+            write->base64 = std::move(parts);
             write->reply = reply;
             runtime->writer().write_later(std::move(write));
         } else {

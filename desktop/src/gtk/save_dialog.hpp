@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/commands.hpp"
+#include "core/save_dialog_options.hpp"
 
 namespace veltrim::platform::gtk {
 

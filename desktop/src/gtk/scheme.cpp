@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/commands.hpp"
+#include "core/app_scheme.hpp"
 #include "gobject_ptr.hpp"
 
 namespace veltrim::platform::gtk {

@@ -14,7 +14,8 @@
 
 #include "bridge.hpp"
 #include "core/app_context.hpp"
-#include "core/commands.hpp"
+#include "core/app_scheme.hpp"
+#include "core/file_write.hpp"
 #include "core/platform.hpp"
 #include "gobject_ptr.hpp"
 

@@ -7,11 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
 
-#include "core/commands.hpp"
+#include "core/file_write.hpp"
 
 namespace veltrim::platform {
 namespace {
@@ -25,6 +26,18 @@ std::string slurp(const fs::path& p) {
     return s.str();
 }
 
+// A write command with the body that came with it, if any.
+struct WriteCall {
+    Invocation call;
+    std::optional<Bytes> body;
+};
+
+// Both steps of a write, as the bridge takes them. Throws CommandError.
+void write_text_file(const GrantedPaths& granted, const WriteCall& write) {
+    FileWrite target = prepare_write(granted, write.call, write.body.has_value());
+    if (auto error = write_file(target, *write.body)) throw CommandError(*error);
+}
+
 class TempFolder : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -34,141 +47,16 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    Invocation write_call(const std::string& encoded_path, std::string_view body) {
-        Invocation call;
-        call.command = "plugin:fs|write_text_file";
-        call.body = Bytes(body.begin(), body.end());
-        call.headers["path"] = encoded_path;
-        return call;
+    WriteCall write_call(const std::string& encoded_path, std::string_view body) {
+        WriteCall write;
+        write.call.command = "plugin:fs|write_text_file";
+        write.call.headers["path"] = encoded_path;
+        write.body = Bytes(body.begin(), body.end());
+        return write;
     }
 
     fs::path dir_;
 };
-
-TEST(AppOrigin, IsTheCustomSchemeOnLocalhostOnly) {
-    const std::pair<const char*, bool> cases[] = {
-        {"veltrim://localhost/index.html", true},
-        {"veltrim://localhost", true},
-        {"veltrim://localhost?x=1", true},
-        {"veltrim://localhost:8080/", false},
-        {"veltrim://evil.example/", false},
-        {"veltrim://user@localhost/", false},
-        {"http://localhost/", false},
-        {"http://127.0.0.1:8787/", false},
-        {"data:text/html,hi", false},
-        {"about:blank", false},
-        {"", false},
-    };
-    for (auto [uri, expected] : cases) EXPECT_EQ(is_app_origin(uri), expected) << uri;
-}
-
-TEST(Invocation, ParsesArgumentsOrARawBodyWithHeaders) {
-    Invocation a = parse_invocation(R"({"cmd":"plugin:dialog|save","args":{"options":{"title":"t"}},"body":null,"headers":{}})");
-    EXPECT_EQ(a.command, "plugin:dialog|save");
-    EXPECT_EQ(json::write(a.args), R"({"options":{"title":"t"}})");
-    EXPECT_FALSE(a.body);
-
-    Invocation b = parse_invocation(R"({"cmd":"plugin:fs|write_text_file","args":null,"body":"5Lit5paHCg==","headers":{"Path":"%2Ftmp%2Fa","options":"{}"}})");
-    ASSERT_TRUE(b.body);
-    EXPECT_EQ(std::string(b.body->begin(), b.body->end()), "中文\n");
-    EXPECT_EQ(b.headers.at("path"), "%2Ftmp%2Fa");  // names without regard to case
-    EXPECT_EQ(b.headers.at("OPTIONS"), "{}");
-    EXPECT_TRUE(b.args.is_object());
-
-    for (const char* bad : {"", "not json", "[]", R"({"args":{}})", R"({"cmd":""})", R"({"cmd":1})",
-                            R"({"cmd":"x","args":[1]})", R"({"cmd":"x","body":"***"})", R"({"cmd":"x","headers":{"a":1}})"})
-        EXPECT_THROW(parse_invocation(bad), CommandError) << bad;
-}
-
-TEST(Invocation, RefusesCommandsOutsideTheGrantBeforeLookingAtTheirArguments) {
-    PermissionTable table;
-    table.emplace("plugin:dialog|save", std::vector<PermissionEntry>{{OriginKind::Local, {"main"}, {}, std::nullopt}});
-    auto refusal = [&](std::string_view message, CommandCaller caller) {
-        try {
-            read_invocation(message, table, caller);
-            return std::string("accepted");
-        } catch (const CommandError& e) {
-            return std::string(e.what());
-        }
-    };
-    const std::pair<const char*, const char*> refused[] = {
-        {R"({"cmd":"plugin:dialog|message","args":5})", "plugin:dialog|message"},
-        {R"({"cmd":"plugin:dialog|message","args":[1],"body":"***","headers":{"a":1}})", "plugin:dialog|message"},
-        {R"({"cmd":"plugin:nothing|here","body":7})", "plugin:nothing|here"},
-        {R"({"cmd":"plugin:fs|write_text_file","headers":[]})", "plugin:fs|write_text_file"},
-    };
-    for (auto [message, name] : refused)
-        EXPECT_EQ(refusal(message, {"main", true}), "Command " + std::string(name) + " not allowed by ACL") << message;
-    // A granted command from the wrong place is refused the same way, whatever its arguments.
-    EXPECT_EQ(refusal(R"({"cmd":"plugin:dialog|save","args":5})", {"main", false}),
-              "Command plugin:dialog|save not allowed by ACL");
-    EXPECT_EQ(refusal(R"({"cmd":"plugin:dialog|save","args":5})", {"other", true}),
-              "Command plugin:dialog|save not allowed by ACL");
-    // Granted: now the arguments count.
-    EXPECT_EQ(refusal(R"({"cmd":"plugin:dialog|save","args":5})", {"main", true}), "command arguments must be an object");
-    EXPECT_EQ(refusal(R"({"cmd":"plugin:dialog|save","args":{}})", {"main", true}), "accepted");
-    EXPECT_EQ(refusal("not json", {"main", true}), "invalid command message");
-}
-
-// The parts of a raw body name their command, and a refused command is refused at its first
-// part with the same text as in the argument form.
-TEST(Invocation, RefusesBodyPartsOfCommandsOutsideTheGrant) {
-    PermissionTable table;
-    table.emplace("plugin:fs|write_text_file", std::vector<PermissionEntry>{{OriginKind::Local, {"main"}, {}, std::nullopt}});
-    struct Case {
-        std::optional<std::string> command;
-        CommandCaller caller;
-        const char* answer;
-    };
-    const Case cases[] = {
-        {"plugin:fs|write_text_file", {"main", true}, "accepted"},
-        {"plugin:fs|write_file", {"main", true}, "Command plugin:fs|write_file not allowed by ACL"},
-        {"plugin:dialog|message", {"main", true}, "Command plugin:dialog|message not allowed by ACL"},
-        {"plugin:fs|write_text_file", {"main", false}, "Command plugin:fs|write_text_file not allowed by ACL"},
-        {"plugin:fs|write_text_file", {"other", true}, "Command plugin:fs|write_text_file not allowed by ACL"},
-        {std::nullopt, {"main", true}, "invalid command message"},
-        {"", {"main", true}, "invalid command message"},
-    };
-    for (const auto& c : cases) {
-        std::string answer = "accepted";
-        try {
-            check_body_part(c.command, table, c.caller);
-        } catch (const CommandError& e) {
-            answer = e.what();
-        }
-        EXPECT_EQ(answer, c.answer) << c.command.value_or("<none>") << " from " << c.caller.window_label << "/"
-                                    << c.caller.app_origin;
-    }
-}
-
-TEST(Base64, DecodesPaddedTextAndRefusesTheRest) {
-    auto text = [](std::string_view s) {
-        auto b = base64_decode(s);
-        return b ? std::string(b->begin(), b->end()) : std::string("<none>");
-    };
-    EXPECT_EQ(text(""), "");
-    EXPECT_EQ(text("YQ=="), "a");
-    EXPECT_EQ(text("YWI="), "ab");
-    EXPECT_EQ(text("YWJj"), "abc");
-    EXPECT_EQ(text("YWJj+/8="), "abc\xfb\xff");
-    EXPECT_EQ(text("YQ"), "<none>");
-    EXPECT_EQ(text("Y==="), "<none>");
-    EXPECT_EQ(text("YQ==YQ=="), "<none>");
-    EXPECT_EQ(text("Y Q="), "<none>");
-}
-
-TEST(SaveOptions, ReadsTitleDefaultNameAndFilters) {
-    auto o = parse_save_options(json::parse(
-        R"({"options":{"title":"导出账号与本机数据","defaultPath":"Veltrim-data.json","filters":[{"name":"JSON 数据","extensions":["json"]}]}})"));
-    EXPECT_EQ(o.title, "导出账号与本机数据");
-    EXPECT_EQ(o.default_path, "Veltrim-data.json");
-    ASSERT_EQ(o.filters.size(), 1u);
-    EXPECT_EQ(o.filters[0].name, "JSON 数据");
-    EXPECT_EQ(o.filters[0].extensions, std::vector<std::string>{"json"});
-    EXPECT_TRUE(parse_save_options(json::parse("{}")).title.empty());
-    EXPECT_THROW(parse_save_options(json::parse(R"({"options":{"title":3}})")), CommandError);
-    EXPECT_THROW(parse_save_options(json::parse(R"({"options":{"filters":{}}})")), CommandError);
-}
 
 TEST(GrantedPaths, MatchExactlyAfterNormalising) {
     GrantedPaths granted;
@@ -218,7 +106,7 @@ TEST_F(TempFolder, WriteRefusesPathsNeverGrantedAndBadRequests) {
     const fs::path granted_path = dir_ / "granted.json";
     GrantedPaths granted;
     granted.grant(granted_path.string());
-    auto message = [&](const Invocation& call) {
+    auto message = [&](const WriteCall& call) {
         try {
             write_text_file(granted, call);
             return std::string("written");
@@ -232,14 +120,14 @@ TEST_F(TempFolder, WriteRefusesPathsNeverGrantedAndBadRequests) {
     EXPECT_EQ(message(write_call(granted_path.string() + "%2F..%2Fother.json", "x")), "forbidden path: " + granted_path.string() + "/../other.json");
     EXPECT_FALSE(fs::exists(other));
 
-    Invocation no_path = write_call(granted_path.string(), "x");
-    no_path.headers.clear();
+    WriteCall no_path = write_call(granted_path.string(), "x");
+    no_path.call.headers.clear();
     EXPECT_EQ(message(no_path), "missing path header");
     EXPECT_EQ(message(write_call("%zz", "x")), "invalid path header");
-    Invocation bad_options = write_call(granted_path.string(), "x");
-    bad_options.headers["options"] = "{not json";
+    WriteCall bad_options = write_call(granted_path.string(), "x");
+    bad_options.call.headers["options"] = "{not json";
     EXPECT_EQ(message(bad_options), "invalid options header");
-    Invocation no_body = write_call(granted_path.string(), "x");
+    WriteCall no_body = write_call(granted_path.string(), "x");
     no_body.body.reset();
     EXPECT_EQ(message(no_body), "missing file contents");
     EXPECT_FALSE(fs::exists(granted_path));
@@ -361,47 +249,6 @@ TEST_F(TempFolder, AReplacedFileKeepsItsModeAndALinkKeepsPointingAtItsFile) {
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, "failed to open " + (dir_ / "folder.json").string() + ": Is a directory");
     EXPECT_EQ(names_in(dir_), before);
-}
-
-}  // namespace
-}  // namespace veltrim::platform
-
-namespace veltrim::platform {
-namespace {
-
-TEST(AppRequests, GetServesHeadAnswersHeadersAloneOtherMethodsAre405) {
-    const AssetTable table = embedded_asset_table();
-    struct Case {
-        const char* method;
-        const char* path;
-        int status;
-        bool with_body;
-        const char* key;
-    };
-    const Case cases[] = {
-        {"GET", "/index.html", 200, true, "/index.html"},
-        {"GET", "/%zz", 200, true, "/index.html"},
-        {"GET", "/index.html%00", 200, true, "/index.html"},
-        {"HEAD", "/index.html", 200, false, "/index.html"},
-        {"HEAD", "/%00", 200, false, "/index.html"},
-        {"POST", "/index.html", 405, false, nullptr},
-        {"PUT", "/index.html", 405, false, nullptr},
-        {"DELETE", "/", 405, false, nullptr},
-        {"OPTIONS", "/", 405, false, nullptr},
-        {"get", "/", 405, false, nullptr},
-    };
-    for (const auto& c : cases) {
-        AppAnswer a = answer_app_request(table, c.method, c.path);
-        EXPECT_EQ(a.status, c.status) << c.method << " " << c.path;
-        EXPECT_EQ(a.with_body, c.with_body) << c.method << " " << c.path;
-        if (c.key) {
-            ASSERT_TRUE(a.asset) << c.method << " " << c.path;
-            EXPECT_EQ(a.asset->key, c.key);
-            EXPECT_EQ(a.asset->content_type, "text/html; charset=utf-8");
-        } else {
-            EXPECT_FALSE(a.asset) << c.method << " " << c.path;
-        }
-    }
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+#include "bridge_message.hpp"
+
+#include <algorithm>
+
+namespace veltrim::platform {
+
+bool HeaderLess::operator()(std::string_view a, std::string_view b) const {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        char x = lower(a[i]), y = lower(b[i]);
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
+std::optional<Bytes> base64_decode(std::string_view text) {
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    if (text.size() % 4 != 0) return std::nullopt;
+    Bytes out;
+    out.reserve(text.size() / 4 * 3);
+    for (size_t i = 0; i < text.size(); i += 4) {
+        int v[4];
+        int pad = 0;
+        for (int j = 0; j < 4; ++j) {
+            char c = text[i + j];
+            if (c == '=' && i + 4 == text.size() && j >= 2) {
+                v[j] = 0;
+                ++pad;
+            } else if (pad > 0 || (v[j] = value(c)) < 0) {
+                return std::nullopt;
+            }
+        }
+        unsigned n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+        out.push_back(static_cast<std::uint8_t>(n >> 16));
+        if (pad < 2) out.push_back(static_cast<std::uint8_t>(n >> 8));
+        if (pad < 1) out.push_back(static_cast<std::uint8_t>(n));
+    }
+    return out;
+}
+
+namespace {
+
+json::Value read_message(std::string_view message) {
+    try {
+        return json::parse(message);
+    } catch (const json::ParseError&) {
+        throw CommandError("invalid command message");
+    }
+}
+
+std::string command_of(const json::Value& doc) {
+    const json::Value* cmd = json::find(doc, "cmd");
+    if (!cmd || !cmd->is_string() || cmd->get_ref<const std::string&>().empty())
+        throw CommandError("invalid command message");
+    return cmd->get<std::string>();
+}
+
+Invocation invocation_of(json::Value& doc, std::string command) {
+    Invocation call;
+    call.command = std::move(command);
+    call.args = json::Value::object();
+    if (auto args = doc.find("args"); args != doc.end() && !args->is_null()) {
+        if (!args->is_object()) throw CommandError("command arguments must be an object");
+        call.args = std::move(*args);
+    }
+    if (const json::Value* headers = json::find(doc, "headers"); headers && !headers->is_null()) {
+        if (!headers->is_object()) throw CommandError("invalid command headers");
+        for (const auto& [name, value] : headers->items()) {
+            if (!value.is_string()) throw CommandError("invalid command headers");
+            call.headers[name] = value.get<std::string>();
+        }
+    }
+    return call;
+}
+
+}  // namespace
+
+Invocation parse_invocation(std::string_view message) {
+    json::Value doc = read_message(message);
+    std::string command = command_of(doc);
+    return invocation_of(doc, std::move(command));
+}
+
+Invocation read_invocation(std::string_view message, const PermissionTable& table, const CommandCaller& caller) {
+    json::Value doc = read_message(message);
+    std::string command = command_of(doc);
+    if (auto refused = check_command(table, command, caller)) throw CommandError(*refused);
+    return invocation_of(doc, std::move(command));
+}
+
+void check_body_part(const std::optional<std::string>& command, const PermissionTable& table,
+                     const CommandCaller& caller) {
+    if (!command || command->empty()) throw CommandError("invalid command message");
+    if (auto refused = check_command(table, *command, caller)) throw CommandError(*refused);
+}
+
+}  // namespace veltrim::platform

@@ -1,0 +1,26 @@
+// The options the page gives the save dialog, read from the command's arguments.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bridge_message.hpp"
+#include "json.hpp"
+
+namespace veltrim::platform {
+
+struct FileFilter {
+    std::string name;
+    std::vector<std::string> extensions;
+};
+struct SaveDialogOptions {
+    std::string title;
+    std::string default_path;
+    std::vector<FileFilter> filters;
+};
+
+// The `options` argument of the save dialog; missing fields stay empty. Throws CommandError
+// ("invalid save dialog options") when a field has the wrong type.
+SaveDialogOptions parse_save_options(const json::Value& args);
+
+}  // namespace veltrim::platform
