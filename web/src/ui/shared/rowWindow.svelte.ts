@@ -3,6 +3,12 @@ import { flushSync } from 'svelte';
 // Long lists draw only the rows around what the scrolling area shows; padding above and below
 // the drawn rows stands for the others, so the list keeps its height, its scroll bar and what
 // follows it (the add form) in place, and a list of thousands of records costs a screenful.
+//
+// Kept in place of a virtual-list package. virtua 0.54 and TanStack Virtual 3.13 were tried in
+// the record list: both draw no row before the scrolling box has been measured, and after a jump
+// to the end made before that first measure they stop short of the oldest row unless told each
+// row's exact height in advance; virtua also wraps every row in positioned boxes and grows the
+// entry script past its budget, TanStack Virtual adds about 35 kB to the record screens' chunk.
 
 /** Rows drawn at a time, and how many of them lie above the first visible row. */
 export const WINDOW_ROWS = 60;
