@@ -1,6 +1,7 @@
 // The daily-income chart of the current month.
 import {
   computeDayProgressPrecise,
+  daysInMonth,
   formatDateKey,
   formatFixed,
   formatMoney,
@@ -56,7 +57,7 @@ export function compactMoney(amount: number): string {
 export function buildIncomeBars(settings: SalaryParams, now: Date, log: WorkLog, slackingStart: number): IncomeChart {
   const y = now.getFullYear();
   const m = now.getMonth() + 1;
-  const n = new Date(y, m, 0).getDate();
+  const n = daysInMonth(y, m);
   const t = now.getDate();
   const todayEntry = log[formatDateKey(now)];
 
