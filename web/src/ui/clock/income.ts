@@ -6,6 +6,7 @@ import {
   formatFixed,
   formatMoney,
   getRecordAmount,
+  hasOwn,
   makeDateKey,
   type SalaryParams,
   type WorkLog,
@@ -66,7 +67,7 @@ export function buildIncomeBars(settings: SalaryParams, now: Date, log: WorkLog,
   let max = 0;
   for (let d = 1; d <= n; d++) {
     const key = makeDateKey(y, m, d);
-    const entry = Object.prototype.hasOwnProperty.call(log, key) ? log[key] : undefined;
+    const entry = hasOwn(log, key) ? log[key] : undefined;
     const minutes = entry && typeof entry.minutes === 'number' ? entry.minutes : 0;
     let amount = 0;
     if (d === t) amount = computeDayProgressPrecise(settings, now, slackingStart, todayEntry).earnedAmount;
