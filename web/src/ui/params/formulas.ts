@@ -4,10 +4,10 @@ import {
   formatFixed,
   formatPlain,
   getDailyWorkMinutes,
-  hasOwn,
   getHourlyRate,
   getLunchMinutes,
   getMinuteRate,
+  hasOwn,
   type SalaryParams,
   type ScheduleType,
 } from '../../engine';
