@@ -18,7 +18,7 @@ export interface OutboxEntry {
  * Sends one entry; a true value means the service accepted it. May also throw. An accepted entry
  * that the send has not settled itself is removed by the flush.
  */
-export type OutboxSend<E> = (entry: E) => unknown;
+export type OutboxSend<E = OutboxEntry> = (entry: E) => unknown;
 
 export interface Outbox<E extends OutboxEntry = OutboxEntry> {
   /** The stored list as read; empty when absent or not a list. */
