@@ -1,5 +1,7 @@
 // Official holiday calendar, date keys, and how each date is paid under the user's rest pattern.
 import type { SalaryParams } from './params';
+import { pad2 } from './dates';
+import { hasOwn } from './guards';
 import { asDate } from './values';
 
 /** Mark of a date in the official calendar: a public holiday or a make-up working day. */
@@ -13,10 +15,6 @@ export type PayDayKind = 'statutory' | 'workday' | 'rest';
 
 /** Calendar type of a date for display; it ignores the rest pattern. */
 export type CalendarDayType = 'holiday' | 'workday' | 'weekend' | 'weekday';
-
-function pad2(value: number): string {
-  return String(value).padStart(2, '0');
-}
 
 /** Date key ("YYYY-MM-DD") of the local calendar date of a date-time. */
 export function formatDateKey(date: Date): string {
@@ -89,7 +87,7 @@ const EMPTY_TABLE: HolidayTable = Object.freeze({});
 const NO_STATUTORY: readonly string[] = Object.freeze([]);
 
 function ownEntry<T>(tables: Readonly<Record<number, T>>, year: unknown): T | undefined {
-  return typeof year === 'number' && Object.prototype.hasOwnProperty.call(tables, year) ? tables[year] : undefined;
+  return typeof year === 'number' && hasOwn(tables, year) ? tables[year] : undefined;
 }
 
 /** The year's official calendar, or an empty table for a year without one. */
@@ -101,7 +99,7 @@ function markOf(date: Date): HolidayMark | undefined {
   const d = asDate(date);
   const table = getHolidayTable(d.getFullYear());
   const key = formatDateKey(d);
-  return Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined;
+  return hasOwn(table, key) ? table[key] : undefined;
 }
 
 /** True when the local date is an official public holiday. */

@@ -2,7 +2,9 @@
 import { getCalendarDayType, getPayDayKind } from './calendar';
 import type { SettingsInput } from './rates';
 import type { WorkLog } from './types';
-import { asDate, daysInMonth, isRecord, localDate, toNonNegative } from './values';
+import { daysInMonth, localDate, pad2 } from './dates';
+import { hasOwn, isRecord } from './guards';
+import { asDate, toNonNegative } from './values';
 
 /** Column heads of the grid, Monday first. */
 export const WEEKDAY_LABELS: readonly string[] = Object.freeze(['一', '二', '三', '四', '五', '六', '日']);
@@ -23,10 +25,6 @@ export interface CalendarCell {
   hasWork: boolean;
   workMinutes: number;
   isToday: boolean;
-}
-
-function pad2(value: number): string {
-  return String(value).padStart(2, '0');
 }
 
 /** Date key of a year, a month (1 to 12) and a day. */
@@ -56,7 +54,7 @@ export function buildCalendarCell(
 ): CalendarCell {
   const key = makeDateKey(year, month, day);
   const { type, label } = getCalendarDayLabel(year, month, day, params);
-  const entry = isRecord(workLog) && Object.prototype.hasOwnProperty.call(workLog, key) ? workLog[key] : undefined;
+  const entry = isRecord(workLog) && hasOwn(workLog, key) ? workLog[key] : undefined;
   const minutes = isRecord(entry) ? entry.minutes : undefined;
   return {
     key,
@@ -96,7 +94,7 @@ export function buildMonthGrid(
     }
   }
 
-  const length = daysInMonth(y, m);
+  const length = daysInMonth(y, m + 1);
   for (let day = 1; day <= length; day += 1) {
     cells.push(buildCalendarCell(y, m + 1, day, true, workLog, todayKey, params));
   }

@@ -33,6 +33,8 @@ export {
 export type { CalendarDayType, HolidayMark, HolidayTable, PayDayKind } from './calendar';
 
 export { toNonNegative } from './values';
+export { daysInMonth, isDateKeyShape, localDate, pad2 } from './dates';
+export { asRecord, hasOwn, isRecord } from './guards';
 
 export {
   getDailyWorkMinutes,

@@ -1,4 +1,5 @@
 // The user's settings record, its defaults, the job presets and the paid days of each rest pattern.
+import { hasOwn } from './guards';
 
 /** How the user is paid: by the month or by the hour. */
 export type SalaryType = 'monthly' | 'hourly';
@@ -132,7 +133,7 @@ export const WORK_DAYS_PER_MONTH: Readonly<Record<ScheduleType, number>> = Objec
 
 /** Paid days a month of a rest pattern, 21.75 for any value that is not one of the three. */
 export function getWorkDaysPerMonth(scheduleType: unknown): number {
-  if (typeof scheduleType === 'string' && Object.prototype.hasOwnProperty.call(WORK_DAYS_PER_MONTH, scheduleType)) {
+  if (typeof scheduleType === 'string' && hasOwn(WORK_DAYS_PER_MONTH, scheduleType)) {
     return WORK_DAYS_PER_MONTH[scheduleType as ScheduleType];
   }
   return WORK_DAYS_PER_MONTH.double;

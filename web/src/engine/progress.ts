@@ -9,7 +9,8 @@ import {
   type SettingsInput,
 } from './rates';
 import type { WorkLogEntry } from './types';
-import { asDate, isRecord, listIncludes, toNonNegative } from './values';
+import { isRecord } from './guards';
+import { asDate, listIncludes, toNonNegative } from './values';
 
 /** State of the working day. */
 export type DayState = 'before' | 'working' | 'lunch' | 'after' | 'leave' | 'holiday';

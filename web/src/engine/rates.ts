@@ -1,6 +1,7 @@
 // Working-day length, monthly income and the base and overtime rates.
 import { formatDateKey, getPayDayKind } from './calendar';
 import { getWorkDaysPerMonth, type SalaryParams } from './params';
+import { isDateKeyShape } from './dates';
 import { readNumber, toNonNegative } from './values';
 
 /** Settings as they reach the engine: normally a full record, but any field may be missing. */
@@ -72,11 +73,9 @@ export function isOvertimeActive(params: SettingsInput): boolean {
   return params.overtimeType !== 'hour' || toNonNegative(params.overtimeHourly, 0) > 0;
 }
 
-const DATE_KEY_SHAPE = /^\d{4}-\d{2}-\d{2}$/;
-
 /** True when the date is on or after `joinDate`, or when `joinDate` is not shaped like a date key. */
 export function isOnOrAfterJoinDate(params: SettingsInput, date: Date): boolean {
   const joinDate = typeof params?.joinDate === 'string' ? params.joinDate : '';
-  if (!DATE_KEY_SHAPE.test(joinDate)) return true;
+  if (!isDateKeyShape(joinDate)) return true;
   return formatDateKey(date) >= joinDate;
 }

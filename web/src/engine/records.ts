@@ -9,7 +9,9 @@ import {
   type SettingsInput,
 } from './rates';
 import type { BillingSnapshot, WorkLog, WorkLogEntry } from './types';
-import { asDate, daysInMonth, isRecord, listIncludes, localDate, readNumber, toNonNegative } from './values';
+import { daysInMonth, localDate, pad2 } from './dates';
+import { hasOwn, isRecord } from './guards';
+import { asDate, listIncludes, readNumber, toNonNegative } from './values';
 
 /** Price of one day's entry. */
 export interface RecordAmount {
@@ -32,12 +34,8 @@ export interface MonthWorkStats {
   hours: number;
 }
 
-function pad2(value: number): string {
-  return String(value).padStart(2, '0');
-}
-
 function entryOf(workLog: unknown, key: string): WorkLogEntry | undefined {
-  if (!isRecord(workLog) || !Object.prototype.hasOwnProperty.call(workLog, key)) return undefined;
+  if (!isRecord(workLog) || !hasOwn(workLog, key)) return undefined;
   const entry = workLog[key];
   return isRecord(entry) ? (entry as unknown as WorkLogEntry) : undefined;
 }
@@ -125,14 +123,14 @@ export function getDaysUntilPayday(payDay: number, now: Date = new Date()): numb
   const today = asDate(now);
   let year = today.getFullYear();
   let month = today.getMonth();
-  let target = Math.min(day, daysInMonth(year, month));
+  let target = Math.min(day, daysInMonth(year, month + 1));
   if (today.getDate() > target) {
     month += 1;
     if (month > 11) {
       month = 0;
       year += 1;
     }
-    target = Math.min(day, daysInMonth(year, month));
+    target = Math.min(day, daysInMonth(year, month + 1));
   }
   const from = utcMidnight(today.getFullYear(), today.getMonth(), today.getDate());
   const to = utcMidnight(year, month, target);
@@ -240,7 +238,7 @@ export function getMonthWorkStats(
   const first = localDate(Number(year), Number(month) - 1, 1);
   const y = first.getFullYear();
   const m = first.getMonth();
-  const length = daysInMonth(y, m);
+  const length = daysInMonth(y, m + 1);
   let minutes = 0;
   let days = 0;
   for (let day = 1; day <= length; day += 1) {

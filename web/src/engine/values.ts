@@ -35,27 +35,7 @@ export function asDate(value: unknown): Date {
   return new Date(Number.NaN);
 }
 
-/** True for a non-null object that is not a list. */
-export function isRecord(value: unknown): value is Record<string, unknown> {
-  return value !== null && typeof value === 'object' && !Array.isArray(value);
-}
-
 /** True when the value is a list that holds the key. */
 export function listIncludes(list: unknown, key: string): boolean {
   return Array.isArray(list) && list.includes(key);
-}
-
-/**
- * Local date-time of a calendar date (month index 0 to 11, overflow rolling into the next month),
- * at noon unless told otherwise. Unlike `new Date(y, m, d)` it keeps the years 0 to 99 as they are.
- */
-export function localDate(year: number, monthIndex: number, day: number, hours = 12): Date {
-  const date = new Date(2000, 0, 1, hours);
-  date.setFullYear(year, monthIndex, day);
-  return date;
-}
-
-/** Number of days of a month (index 0 to 11). */
-export function daysInMonth(year: number, monthIndex: number): number {
-  return localDate(year, monthIndex + 1, 0).getDate();
 }

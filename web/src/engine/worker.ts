@@ -2,6 +2,7 @@
 import { formatDateKey, getPayDayKind } from './calendar';
 import type { DayState } from './progress';
 import { parseTimeToMinutes, type SettingsInput } from './rates';
+import { hasOwn } from './guards';
 import { asDate, listIncludes } from './values';
 
 /** One of the ten worker states and the path of its picture. */
@@ -184,7 +185,7 @@ function pickByDay(messages: Pool, date: Date): Slogan {
 
 function jobTip(params: SettingsInput): string {
   const job: unknown = params?.jobType;
-  return typeof job === 'string' && Object.prototype.hasOwnProperty.call(JOB_TIPS, job) ? JOB_TIPS[job] : DEFAULT_JOB_TIP;
+  return typeof job === 'string' && hasOwn(JOB_TIPS, job) ? JOB_TIPS[job] : DEFAULT_JOB_TIP;
 }
 
 function workingSlogan(params: SettingsInput, date: Date, stateName: string | undefined): Slogan {

@@ -3,5 +3,6 @@
 
 export * from './validate';
 export * from './local-store';
+export * from './keys';
 export * from './storage';
 export * from './stores';

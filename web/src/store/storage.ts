@@ -5,27 +5,16 @@ import {
   buildWorkLogEntry,
   computeDayProgressByMinute,
   formatDateKey,
+  hasOwn,
+  isRecord,
   type BillingSnapshot,
   type SalaryParams,
   type WorkLog,
   type WorkLogEntry,
 } from '../engine';
+import { MANUAL_WORK_HISTORY_KEY, PARAMS_RECOVERY_BACKUP_KEY, STORAGE_KEYS } from './keys';
 import type { KeyValueStore } from './local-store';
-import { copyJson, isJsonObject, isWorkLogEntry, readableWorkLog, sanitizeParams, validateParams } from './validate';
-
-/** The plain storage keys that the stores read and write. */
-export const STORAGE_KEYS = Object.freeze({
-  SALARY_PARAMS: 'salary_params',
-  WORK_LOG: 'work_log',
-  FISHING_STATE: 'fishing_state',
-  THEME_MODE: 'theme_mode',
-  WISHLIST: 'wishlist',
-} as const);
-
-/** Where the settings are kept exactly as read when a repair first changed them. */
-export const PARAMS_RECOVERY_BACKUP_KEY = 'salary_params_recovery_backup';
-/** Typed day records that the user returned to automatic timing, by date key. */
-export const MANUAL_WORK_HISTORY_KEY = 'manual_work_history';
+import { copyJson, isWorkLogEntry, readableWorkLog, sanitizeParams, validateParams } from './validate';
 
 /** The slacking state. */
 export interface FishingState {
@@ -58,13 +47,13 @@ export function copyDefaultParams(): SalaryParams {
 
 /** The day under the key when it is a readable day; a damaged value counts as no entry. */
 function ownEntry(log: Record<string, unknown>, key: string): WorkLogEntry | null {
-  if (!Object.prototype.hasOwnProperty.call(log, key)) return null;
+  if (!hasOwn(log, key)) return null;
   const entry = log[key];
   return isWorkLogEntry(entry) ? (entry as WorkLogEntry) : null;
 }
 
 function isTyped(entry: WorkLogEntry | null): boolean {
-  return isJsonObject(entry) && isJsonObject(entry.billing) && entry.billing.manual === true;
+  return isRecord(entry) && isRecord(entry.billing) && entry.billing.manual === true;
 }
 
 /** Lays an entry out in its stored member order, carrying the replaced entry's revision. */
@@ -78,7 +67,7 @@ function composeEntry(
   // Assignment keeps `manual` in place when the snapshot had it and appends it otherwise.
   billing.manual = manual;
   const entry: WorkLogEntry = { minutes: built.minutes, updatedAt: built.updatedAt, billing };
-  const revision = isJsonObject(previous) ? previous.revision : undefined;
+  const revision = isRecord(previous) ? previous.revision : undefined;
   if (revision !== undefined && revision !== null) entry.revision = revision;
   entry.modifiedAt = modifiedAt;
   return entry;
@@ -132,7 +121,7 @@ export function createStorageService(store: KeyValueStore, options: StorageServi
 
   function getFishingState(): FishingState {
     const stored = store.get(STORAGE_KEYS.FISHING_STATE);
-    return isJsonObject(stored) ? (stored as unknown as FishingState) : { isFishing: false, startAt: 0 };
+    return isRecord(stored) ? (stored as unknown as FishingState) : { isFishing: false, startAt: 0 };
   }
 
   function setFishing(on: boolean): FishingState {
@@ -145,7 +134,7 @@ export function createStorageService(store: KeyValueStore, options: StorageServi
   /** The work log as stored, damaged days included; writes go back into it so they keep them. */
   function storedWorkLog(): Record<string, unknown> {
     const stored = store.get(STORAGE_KEYS.WORK_LOG);
-    return isJsonObject(stored) ? stored : {};
+    return isRecord(stored) ? stored : {};
   }
 
   function getWorkLog(): WorkLog {
@@ -163,12 +152,12 @@ export function createStorageService(store: KeyValueStore, options: StorageServi
     if (automatic && isTyped(existing)) return existing as WorkLogEntry;
 
     const isPastDay = key < formatDateKey(new Date());
-    const previous = isPastDay && isJsonObject(existing) ? existing : null;
+    const previous = isPastDay && isRecord(existing) ? existing : null;
     const built = buildWorkLogEntry(getParams(), date, minutes, previous);
     const entry = composeEntry(built, !automatic, existing, Date.now());
 
     if (
-      isJsonObject(existing) &&
+      isRecord(existing) &&
       existing.minutes === entry.minutes &&
       JSON.stringify(existing.billing) === JSON.stringify(entry.billing)
     ) {
@@ -185,7 +174,7 @@ export function createStorageService(store: KeyValueStore, options: StorageServi
     const existing = ownEntry(log, key);
     if (existing !== null) {
       const stored = store.get(MANUAL_WORK_HISTORY_KEY);
-      const history: Record<string, unknown> = isJsonObject(stored) ? stored : {};
+      const history: Record<string, unknown> = isRecord(stored) ? stored : {};
       history[key] = existing;
       store.set(MANUAL_WORK_HISTORY_KEY, history);
     }

@@ -1,9 +1,10 @@
 // The observable stores of the device's local state and the actions that change it.
 
 import { writable } from 'svelte/store';
-import { formatDateKey, type BillingSnapshot, type SalaryParams, type WorkLog, type WorkLogEntry } from '../engine';
-import { DATA_OWNER_KEY, localStore } from './local-store';
-import { STORAGE_KEYS, createStorageService, type FishingState } from './storage';
+import { formatDateKey, isRecord, type BillingSnapshot, type SalaryParams, type WorkLog, type WorkLogEntry } from '../engine';
+import { DATA_OWNER_KEY, STORAGE_KEYS } from './keys';
+import { localStore } from './local-store';
+import { createStorageService, type FishingState } from './storage';
 
 /** What the user is told when this device refuses to store a change. */
 export const REFUSED_WRITE_MESSAGE = '本机存储失败，修改未能保存';
@@ -90,7 +91,7 @@ function handOff(send: (queue: OutboxQueue) => Promise<unknown>): void {
 }
 
 function failureMessage(error: unknown): string {
-  const message = typeof error === 'object' && error !== null ? (error as { message?: unknown }).message : undefined;
+  const message = isRecord(error) ? error.message : undefined;
   return typeof message === 'string' && message !== '' ? message : '参数无效';
 }
 

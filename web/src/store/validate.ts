@@ -1,6 +1,14 @@
 // Validation and repair of the settings record.
 
-import { DEFAULT_PARAMS, WORK_DAYS_PER_MONTH, type SalaryParams } from '../engine';
+import {
+  DEFAULT_PARAMS,
+  WORK_DAYS_PER_MONTH,
+  daysInMonth,
+  hasOwn,
+  isDateKeyShape,
+  isRecord,
+  type SalaryParams,
+} from '../engine';
 
 /** Most rest days a settings record may list. */
 export const MAX_REST_DATES = 3660;
@@ -81,31 +89,13 @@ const NUMBERS = [
   'overtimeHours',
 ] as const;
 
-const DATE_KEY_SHAPE = /^[0-9]{4}-[0-9]{2}-[0-9]{2}$/;
 const TIME_SHAPE = /^(?:[01][0-9]|2[0-3]):[0-5][0-9]$/;
 
 type JsonRecord = Record<string, unknown>;
 
-/** True for a plain JSON object: not null, not a list. */
-export function isJsonObject(value: unknown): value is JsonRecord {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
-function hasMember(record: JsonRecord, name: string): boolean {
-  return Object.prototype.hasOwnProperty.call(record, name);
-}
-
-function daysInMonth(year: number, month: number): number {
-  if (month === 2) {
-    const leap = (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
-    return leap ? 29 : 28;
-  }
-  return month === 4 || month === 6 || month === 9 || month === 11 ? 30 : 31;
-}
-
 /** True when the value is a text naming a real Gregorian date as YYYY-MM-DD (years 0000 to 9999). */
 export function isValidDateKey(value: unknown): boolean {
-  if (typeof value !== 'string' || !DATE_KEY_SHAPE.test(value)) return false;
+  if (!isDateKeyShape(value)) return false;
   const year = Number(value.slice(0, 4));
   const month = Number(value.slice(5, 7));
   const day = Number(value.slice(8, 10));
@@ -118,7 +108,7 @@ function isBoundedNumber(value: unknown): boolean {
 
 /** True when the value is one well-formed extra-income record (further members are allowed). */
 export function isValidExtraIncome(value: unknown): boolean {
-  if (!isJsonObject(value)) return false;
+  if (!isRecord(value)) return false;
   const { id, amount, note, date } = value;
   return (
     typeof id === 'string' &&
@@ -140,7 +130,7 @@ function isNumberUpTo(value: unknown, limit: number): boolean {
  * present. So no day priced by it can reach an amount or an hour count that is not finite.
  */
 export function isBillingSnapshot(value: unknown): boolean {
-  if (!isJsonObject(value)) return false;
+  if (!isRecord(value)) return false;
   const { regularHourly, overtimeHourly, rest, dailyMinutes, manual } = value;
   return (
     isNumberUpTo(regularHourly, MAX_REGULAR_HOURLY) &&
@@ -158,7 +148,7 @@ export function isBillingSnapshot(value: unknown): boolean {
  * give) is not a day: it is neither shown, nor sent, nor taken from the service.
  */
 export function isWorkLogEntry(value: unknown): boolean {
-  if (!isJsonObject(value)) return false;
+  if (!isRecord(value)) return false;
   const { minutes, billing } = value;
   return (
     isNumberUpTo(minutes, MAX_DAY_MINUTES) && (billing === undefined || billing === null || isBillingSnapshot(billing))
@@ -168,7 +158,7 @@ export function isWorkLogEntry(value: unknown): boolean {
 /** The readable days of a stored work log, in stored order; anything but an object gives none. */
 export function readableWorkLog(stored: unknown): Record<string, unknown> {
   const log: Record<string, unknown> = {};
-  if (!isJsonObject(stored)) return log;
+  if (!isRecord(stored)) return log;
   for (const [key, day] of Object.entries(stored)) {
     if (isWorkLogEntry(day)) {
       Object.defineProperty(log, key, { value: day, enumerable: true, writable: true, configurable: true });
@@ -182,7 +172,7 @@ export function readableWorkLog(stored: unknown): Record<string, unknown> {
  * or null when it may be stored. Members that are not settings fields are ignored.
  */
 export function validateParams(record: unknown): string | null {
-  const p: JsonRecord = isJsonObject(record) ? record : {};
+  const p: JsonRecord = isRecord(record) ? record : {};
 
   for (const [field, values] of CHOICES) {
     if (!values.includes(p[field] as string)) return '计薪方式、排班或形象选项无效';
@@ -233,7 +223,7 @@ export function validateParams(record: unknown): string | null {
  * text, a list, a number, an object without settings fields or one with a damaged field does not.
  */
 export function isSettingsRecord(value: unknown): boolean {
-  if (!isJsonObject(value)) return false;
+  if (!isRecord(value)) return false;
   const fields: readonly string[] = PARAM_FIELDS;
   if (!Object.keys(value).some((name) => name === 'restDates' || fields.includes(name))) return false;
   return validateParams({ ...DEFAULT_PARAMS, ...value }) === null;
@@ -242,7 +232,7 @@ export function isSettingsRecord(value: unknown): boolean {
 /** A deep copy of a JSON value (members of objects keep their order). */
 export function copyJson<T>(value: T): T {
   if (Array.isArray(value)) return value.map((item) => copyJson(item)) as T;
-  if (isJsonObject(value)) {
+  if (isRecord(value)) {
     const copy: JsonRecord = {};
     for (const name of Object.keys(value)) {
       Object.defineProperty(copy, name, { value: copyJson(value[name]), enumerable: true, writable: true, configurable: true });
@@ -265,10 +255,10 @@ function copyFields(defaults: SalaryParams): JsonRecord {
  */
 export function sanitizeParams(stored: unknown, defaults: SalaryParams): SalaryParams {
   const result = copyFields(defaults);
-  if (!isJsonObject(stored)) return result as unknown as SalaryParams;
+  if (!isRecord(stored)) return result as unknown as SalaryParams;
 
   for (const field of PARAM_FIELDS) {
-    if (!hasMember(stored, field)) continue;
+    if (!hasOwn(stored, field)) continue;
     const candidate = { ...result, [field]: stored[field] };
     if (validateParams(candidate) === null) result[field] = copyJson(stored[field]);
   }
@@ -277,7 +267,7 @@ export function sanitizeParams(stored: unknown, defaults: SalaryParams): SalaryP
   // times, so the four times get a second chance together.
   const times: JsonRecord = {};
   for (const field of TIME_FIELDS) {
-    const value = hasMember(stored, field) ? stored[field] : undefined;
+    const value = hasOwn(stored, field) ? stored[field] : undefined;
     times[field] = value !== null && value !== undefined ? value : result[field];
   }
   if (validateParams({ ...result, ...times }) === null) Object.assign(result, times);

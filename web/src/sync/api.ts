@@ -1,5 +1,6 @@
 // The REST client: one request per call, every outcome turned into an ApiResult, nothing thrown.
 import { SERVICE_ORIGIN } from '../config';
+import { isRecord } from '../engine';
 import { getToken, clearToken } from './token';
 
 /** The service's origin; every path is appended to it. */
@@ -56,7 +57,7 @@ export const MESSAGE_NETWORK = '网络异常，请检查网络后重试';
 type Envelope = Partial<Record<keyof ApiEnvelope, unknown>>;
 
 function asEnvelope(value: unknown): Envelope {
-  return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Envelope) : {};
+  return isRecord(value) ? (value as Envelope) : {};
 }
 
 function nonEmptyText(value: unknown): string | undefined {

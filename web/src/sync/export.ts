@@ -1,5 +1,6 @@
 // The export: the account's data from the service and the device's records as stored, in one
 // JSON file chosen through the shell's save dialog, or offered as a download in a browser.
+import { MANUAL_WORK_HISTORY_KEY, PARAMS_RECOVERY_BACKUP_KEY, STORAGE_KEYS } from '../store/keys';
 import { localStore, type KeyValueStore } from '../store/local-store';
 import { readDataOwner, settingsConflictBackupKey, workConflictBackupKey } from './owner';
 import { createOutbox } from './outbox';
@@ -47,11 +48,11 @@ function stored(store: KeyValueStore, key: string, fallback: unknown): unknown {
 export function collectLocalExport(store: KeyValueStore): LocalExport {
   const owner = readDataOwner(store);
   return {
-    settings: stored(store, 'salary_params', null),
-    workLog: stored(store, 'work_log', {}),
-    wishlist: stored(store, 'wishlist', []),
-    recovery: stored(store, 'salary_params_recovery_backup', null),
-    manualWorkHistory: stored(store, 'manual_work_history', {}),
+    settings: stored(store, STORAGE_KEYS.SALARY_PARAMS, null),
+    workLog: stored(store, STORAGE_KEYS.WORK_LOG, {}),
+    wishlist: stored(store, STORAGE_KEYS.WISHLIST, []),
+    recovery: stored(store, PARAMS_RECOVERY_BACKUP_KEY, null),
+    manualWorkHistory: stored(store, MANUAL_WORK_HISTORY_KEY, {}),
     pendingOperations: createOutbox(store, owner).entries(),
     settingsConflictBackup: owner === '' ? null : stored(store, settingsConflictBackupKey(owner), null),
     workConflictBackup: owner === '' ? null : stored(store, workConflictBackupKey(owner), null),

@@ -1,8 +1,16 @@
-// Account, cloud sync and export: owner archives, outbox, REST client, sync engine, sign-in, export.
+// Account, cloud sync and export: owner archives, outbox, REST client, the sync layer (the kinds
+// of change, queueing, running the outbox, applying answers, cloud reads, the pull), sign-in, export.
 export * from './owner';
 export * from './outbox';
 export * from './token';
 export * from './api';
-export * from './engine';
+export * from './status';
+export * from './entries';
+export * from './answers';
+export * from './apply';
+export * from './queue';
+export * from './run';
+export * from './cloud';
+export * from './pull';
 export * from './session';
 export * from './export';

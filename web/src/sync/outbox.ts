@@ -1,9 +1,10 @@
 // An account's outbox: the changes waiting for the service, one entry per key, oldest change first.
 
+import { isRecord } from '../engine';
 import type { KeyValueStore } from '../store/local-store';
 import { syncOutboxKey } from './owner';
 
-/** One change waiting for the service. */
+/** One change waiting for the service, as stored. */
 export interface OutboxEntry {
   /** What the change is about: "settings", "work:" + date key, "wish-create:" + id, ... */
   key: string;
@@ -13,37 +14,29 @@ export interface OutboxEntry {
   payload: unknown;
 }
 
-/** Sends one entry; a true value means the service accepted it. May also throw. */
-export type OutboxSend = (entry: OutboxEntry) => unknown;
+/**
+ * Sends one entry; a true value means the service accepted it. May also throw. An accepted entry
+ * that the send has not settled itself is removed by the flush.
+ */
+export type OutboxSend<E = OutboxEntry> = (entry: E) => unknown;
 
-export interface Outbox {
-  /** The stored list; empty when absent or not a list. */
-  entries(): OutboxEntry[];
+export interface Outbox<E extends OutboxEntry = OutboxEntry> {
+  /** The stored list as read; empty when absent or not a list. */
+  entries(): E[];
   /** Makes the entry of this key the newest, replacing a queued one, with a new revision. */
   put(key: string, payload: unknown): OutboxEntry;
   /** Rebases every queued change of this key other than `revision` on `newBase`. */
   advanceBase(key: string, revision: number, newBase: unknown): void;
   advanceSettingsBase(revision: number, newBase: unknown): void;
+  /**
+   * Takes an accepted entry out of the outbox with one read and one write of the list: `apply`
+   * learns whether the list still holds the version sent (no newer change of its key was put
+   * meanwhile) and gives the base to rebase a newer change of that key on, or undefined for none.
+   * A send of this outbox's flush calls it before it completes; the flush then removes nothing.
+   */
+  settle(sent: OutboxEntry, apply: (latest: boolean) => unknown): void;
   /** Sends the entries stored at the start, in order, until one fails. */
-  flush(send: OutboxSend): Promise<void>;
-}
-
-function hasKey(entry: unknown, key: string): entry is OutboxEntry {
-  return typeof entry === 'object' && entry !== null && (entry as OutboxEntry).key === key;
-}
-
-function isSameVersion(item: unknown, sent: Partial<OutboxEntry>): boolean {
-  return (
-    typeof item === 'object' &&
-    item !== null &&
-    typeof sent.key === 'string' &&
-    (item as OutboxEntry).key === sent.key &&
-    (item as OutboxEntry).revision === sent.revision
-  );
-}
-
-function isPayloadObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
+  flush(send: OutboxSend<E>): Promise<void>;
 }
 
 /**
@@ -51,28 +44,55 @@ function isPayloadObject(value: unknown): value is Record<string, unknown> {
  * (null, a text, a number, a list, an object without a key) names no change and can never be sent.
  */
 export function isReadableEntry(item: unknown): item is OutboxEntry {
-  return isPayloadObject(item) && typeof item.key === 'string' && item.key !== '';
+  return isRecord(item) && typeof item.key === 'string' && item.key !== '';
+}
+
+function isSameVersion(item: OutboxEntry, sent: OutboxEntry): boolean {
+  return item.key === sent.key && item.revision === sent.revision;
+}
+
+/** The list with every other version of the key whose payload is an object rebased on `newBase`. */
+function rebased(list: OutboxEntry[], key: string, revision: number, newBase: unknown): OutboxEntry[] {
+  return list.map((entry) =>
+    entry.key === key && entry.revision !== revision && isRecord(entry.payload)
+      ? { ...entry, payload: { ...entry.payload, baseRevision: newBase } }
+      : entry,
+  );
 }
 
 /**
  * The outbox of `owner` (empty for the signed-out user) over `store`; it holds nothing but the key.
- * `sendable` tells the entries a send can be made of (the sync layer knows the kinds of change);
- * every read leaves out, and drops from storage, the entries that fail it.
+ * `read` gives the entry as its sender knows it, or null for an entry a send can never be made of
+ * (the sync layer knows the kinds of change); every read leaves out, and drops from storage, the
+ * entries it refuses.
  */
-export function createOutbox(
+export function createOutbox(store: KeyValueStore, owner: string): Outbox;
+export function createOutbox<E extends OutboxEntry>(
   store: KeyValueStore,
   owner: string,
-  sendable: (entry: OutboxEntry) => boolean = () => true,
-): Outbox {
+  read: (entry: OutboxEntry) => E | null,
+): Outbox<E>;
+export function createOutbox<E extends OutboxEntry>(
+  store: KeyValueStore,
+  owner: string,
+  read: (entry: OutboxEntry) => E | null = (entry) => entry as E,
+): Outbox<E> {
   const storageKey = syncOutboxKey(owner);
-  const isKept = (item: unknown): item is OutboxEntry => isReadableEntry(item) && sendable(item);
 
-  function entries(): OutboxEntry[] {
-    const stored = store.get(storageKey);
-    if (!Array.isArray(stored)) return [];
-    const readable = stored.filter(isKept);
-    if (readable.length < stored.length) dropUnreadable(readable);
-    return readable;
+  /** The stored entries that are kept, each as stored and as read. */
+  function readList(): { stored: OutboxEntry[]; kept: E[] } {
+    const value = store.get(storageKey);
+    const stored: OutboxEntry[] = [];
+    const kept: E[] = [];
+    if (!Array.isArray(value)) return { stored, kept };
+    for (const item of value) {
+      const entry = isReadableEntry(item) ? read(item) : null;
+      if (entry === null) continue;
+      stored.push(item as OutboxEntry);
+      kept.push(entry);
+    }
+    if (stored.length < value.length) dropUnreadable(stored);
+    return { stored, kept };
   }
 
   /**
@@ -89,47 +109,55 @@ export function createOutbox(
   }
 
   function put(key: string, payload: unknown): OutboxEntry {
-    const list = entries();
-    const previous = list.find((entry) => hasKey(entry, key));
+    const list = readList().stored;
+    const previous = list.find((entry) => entry.key === key);
     const previousRevision =
       previous !== undefined && typeof previous.revision === 'number' && Number.isFinite(previous.revision)
         ? previous.revision
         : 0;
     const entry: OutboxEntry = { key, revision: Math.max(Date.now(), previousRevision + 1), payload };
-    store.set(storageKey, [...list.filter((item) => !hasKey(item, key)), entry]);
+    store.set(storageKey, [...list.filter((item) => item.key !== key), entry]);
     return entry;
   }
 
   function advanceBase(key: string, revision: number, newBase: unknown): void {
-    const list = entries().map((entry) =>
-      hasKey(entry, key) && entry.revision !== revision && isPayloadObject(entry.payload)
-        ? { ...entry, payload: { ...entry.payload, baseRevision: newBase } }
-        : entry,
-    );
-    store.set(storageKey, list);
+    store.set(storageKey, rebased(readList().stored, key, revision, newBase));
   }
 
-  async function flush(send: OutboxSend): Promise<void> {
-    const snapshot = entries();
+  /** Entries of a flush under way that their send has settled. */
+  const settled = new Set<OutboxEntry>();
+
+  function settle(sent: OutboxEntry, apply: (latest: boolean) => unknown): void {
+    const list = readList().stored;
+    const newBase = apply(list.some((item) => isSameVersion(item, sent)));
+    const rest = list.filter((item) => !isSameVersion(item, sent));
+    store.set(storageKey, newBase === undefined ? rest : rebased(rest, sent.key, sent.revision, newBase));
+    settled.add(sent);
+  }
+
+  async function flush(send: OutboxSend<E>): Promise<void> {
+    const snapshot = readList().kept;
     for (const entry of snapshot) {
       let accepted: unknown;
       try {
         accepted = await send(entry);
       } catch {
+        settled.delete(entry);
         return;
       }
+      const wasSettled = settled.delete(entry);
       if (!accepted) return;
       // Remove only the version that was sent: a newer put of the key stays queued.
-      const sent: Partial<OutboxEntry> = typeof entry === 'object' && entry !== null ? entry : {};
-      store.set(storageKey, entries().filter((item) => !isSameVersion(item, sent)));
+      if (!wasSettled) store.set(storageKey, readList().stored.filter((item) => !isSameVersion(item, entry)));
     }
   }
 
   return {
-    entries,
+    entries: () => readList().kept,
     put,
     advanceBase,
     advanceSettingsBase: (revision, newBase) => advanceBase('settings', revision, newBase),
+    settle,
     flush,
   };
 }

@@ -1,6 +1,8 @@
 // The owner of the device's data, the per-account archives and the per-account keys.
 
-import { DATA_OWNER_KEY, type KeyValueStore } from '../store/local-store';
+import { hasOwn, isRecord } from '../engine';
+import { DATA_OWNER_KEY, MANUAL_WORK_HISTORY_KEY, PARAMS_RECOVERY_BACKUP_KEY, STORAGE_KEYS } from '../store/keys';
+import { localStore, type KeyValueStore } from '../store/local-store';
 
 export { DATA_OWNER_KEY };
 
@@ -9,12 +11,12 @@ export const GUEST_OWNER = 'guest';
 
 /** The plain keys that belong to the owner of the device's data, in archive order. */
 export const ACCOUNT_SCOPED_KEYS = Object.freeze([
-  'salary_params',
-  'work_log',
-  'wishlist',
-  'fishing_state',
-  'salary_params_recovery_backup',
-  'manual_work_history',
+  STORAGE_KEYS.SALARY_PARAMS,
+  STORAGE_KEYS.WORK_LOG,
+  STORAGE_KEYS.WISHLIST,
+  STORAGE_KEYS.FISHING_STATE,
+  PARAMS_RECOVERY_BACKUP_KEY,
+  MANUAL_WORK_HISTORY_KEY,
 ] as const);
 
 export type AccountScopedKey = (typeof ACCOUNT_SCOPED_KEYS)[number];
@@ -79,14 +81,19 @@ export function readDataOwner(store: KeyValueStore): string {
   return '';
 }
 
+/** The owner of the data under local storage's plain keys. */
+export function currentOwner(): string {
+  return readDataOwner(localStore);
+}
+
 function readArchive(store: KeyValueStore, owner: string): Record<string, unknown> | null {
   const value = store.get(accountArchiveKey(owner));
-  return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
+  return isRecord(value) ? value : null;
 }
 
 function writeAccountKeys(store: KeyValueStore, source: Record<string, unknown> | null): void {
   for (const key of ACCOUNT_SCOPED_KEYS) {
-    const value = source !== null && Object.prototype.hasOwnProperty.call(source, key) ? source[key] : null;
+    const value = source !== null && hasOwn(source, key) ? source[key] : null;
     if (value !== null && value !== undefined) store.set(key, value);
     else store.remove(key);
   }

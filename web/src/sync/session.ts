@@ -1,12 +1,14 @@
 // The session check, SMS sign-in and the local sign-out, with the stores the sign-in bar and
 // the sign-in dialog show.
 import { get, writable } from 'svelte/store';
+import { isRecord } from '../engine';
 import { alertRefusedWrite, reloadParams, reloadWorkLog } from '../store';
 import { localStore } from '../store/local-store';
 import { switchDataOwner } from './owner';
 import { authApi, isServiceId } from './api';
 import { TOKEN_STORAGE_KEY, clearToken, getToken, hasToken, setToken } from './token';
-import { clearSyncStatus, pullAfterSessionCheck } from './engine';
+import { pullAfterSessionCheck } from './pull';
+import { clearSyncStatus } from './status';
 
 export type AuthState = 'checking' | 'signed-out' | 'signed-in';
 export type LoginStep = 'phone' | 'code';
@@ -47,10 +49,6 @@ let authCheckToken = '';
 /** Raised by every check that starts; a check that is no longer the latest leaves the stores alone. */
 let authCheckCount = 0;
 
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
 function showSignedOut(): void {
   authState.set('signed-out');
   userLabel.set('');
@@ -88,7 +86,7 @@ async function runAuthCheck(): Promise<void> {
   const profile = result.data;
   // Without an account id the device's data would be handed to an owner no account has: the
   // answer counts as one the service failed to give.
-  if (!isObject(profile) || !isServiceId(profile.id)) {
+  if (!isRecord(profile) || !isServiceId(profile.id)) {
     authTip.set(TIP_OFFLINE);
     return;
   }
@@ -198,7 +196,7 @@ export async function submitLogin(): Promise<void> {
     loginError.set(result.error.message || ERROR_LOGIN_FAILED);
     return;
   }
-  const token = isObject(result.data) ? result.data.token : undefined;
+  const token = isRecord(result.data) ? result.data.token : undefined;
   if (typeof token !== 'string' || token === '') {
     loginError.set(ERROR_NO_TOKEN);
     return;
@@ -288,7 +286,7 @@ export const refreshAvatarUrl = createAvatarRefresher({
   setUrl: (url) => avatarUrl.set(url),
   loadUrl: async () => {
     const result = await authApi.me();
-    if (result.error || !isObject(result.data)) return undefined;
+    if (result.error || !isRecord(result.data)) return undefined;
     return typeof result.data.avatar_url === 'string' ? result.data.avatar_url : undefined;
   },
 });

@@ -1,6 +1,7 @@
 // The month balance's figures, all from one reading of the settings, the work log, the slacking
 // state and the clock.
 import {
+  daysInMonth,
   formatFixed,
   formatMoney,
   getDailyWorkMinutes,
@@ -52,6 +53,6 @@ export function computeBalance(
     restPatternLabel: REST_PATTERN_LABELS[settings.scheduleType] ?? '双休',
     payDay,
     daysUntilPayday: getDaysUntilPayday(payDay, now),
-    daysInMonth: new Date(now.getFullYear(), now.getMonth() + 1, 0).getDate(),
+    daysInMonth: daysInMonth(now.getFullYear(), now.getMonth() + 1),
   };
 }

@@ -1,10 +1,12 @@
 // The daily-income chart of the current month.
 import {
   computeDayProgressPrecise,
+  daysInMonth,
   formatDateKey,
   formatFixed,
   formatMoney,
   getRecordAmount,
+  hasOwn,
   makeDateKey,
   type SalaryParams,
   type WorkLog,
@@ -56,7 +58,7 @@ export function compactMoney(amount: number): string {
 export function buildIncomeBars(settings: SalaryParams, now: Date, log: WorkLog, slackingStart: number): IncomeChart {
   const y = now.getFullYear();
   const m = now.getMonth() + 1;
-  const n = new Date(y, m, 0).getDate();
+  const n = daysInMonth(y, m);
   const t = now.getDate();
   const todayEntry = log[formatDateKey(now)];
 
@@ -65,7 +67,7 @@ export function buildIncomeBars(settings: SalaryParams, now: Date, log: WorkLog,
   let max = 0;
   for (let d = 1; d <= n; d++) {
     const key = makeDateKey(y, m, d);
-    const entry = Object.prototype.hasOwnProperty.call(log, key) ? log[key] : undefined;
+    const entry = hasOwn(log, key) ? log[key] : undefined;
     const minutes = entry && typeof entry.minutes === 'number' ? entry.minutes : 0;
     let amount = 0;
     if (d === t) amount = computeDayProgressPrecise(settings, now, slackingStart, todayEntry).earnedAmount;

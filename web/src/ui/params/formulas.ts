@@ -7,6 +7,7 @@ import {
   getHourlyRate,
   getLunchMinutes,
   getMinuteRate,
+  hasOwn,
   type SalaryParams,
   type ScheduleType,
 } from '../../engine';
@@ -34,7 +35,7 @@ export function fixed(value: number, decimals: number): string {
 const PATTERN_NAMES: Readonly<Record<ScheduleType, string>> = { double: '双休', single: '单休', alt: '大小周' };
 
 function isSchedule(value: unknown): value is ScheduleType {
-  return typeof value === 'string' && Object.prototype.hasOwnProperty.call(WORK_DAYS_PER_MONTH, value);
+  return typeof value === 'string' && hasOwn(WORK_DAYS_PER_MONTH, value);
 }
 
 /** Paid days a month of the rest pattern, 21.75 for a pattern that has no entry. */

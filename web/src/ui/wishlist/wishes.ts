@@ -1,6 +1,6 @@
 // The wish list as stored under `wishlist`, and the texts a wish shows.
-import { formatFixed, formatPlain } from '../../engine';
-import { localStore } from '../../store';
+import { formatFixed, formatPlain, isRecord } from '../../engine';
+import { STORAGE_KEYS, localStore } from '../../store';
 
 export interface WishItem {
   id: string | number;
@@ -9,7 +9,7 @@ export interface WishItem {
   done: boolean;
 }
 
-export const WISHLIST_KEY = 'wishlist';
+export const WISHLIST_KEY = STORAGE_KEYS.WISHLIST;
 
 /** Longest wish name the service takes, in UTF-16 code units (after trimming). */
 export const MAX_WISH_NAME_LENGTH = 200;
@@ -19,8 +19,8 @@ export const MAX_WISH_NAME_LENGTH = 200;
  * number), a text name, a finite price of at least 0 and a boolean `done`.
  */
 export function isWishItem(value: unknown): value is WishItem {
-  if (typeof value !== 'object' || value === null || Array.isArray(value)) return false;
-  const { id, name, price, done } = value as Record<string, unknown>;
+  if (!isRecord(value)) return false;
+  const { id, name, price, done } = value;
   return (
     ((typeof id === 'string' && id !== '') || (typeof id === 'number' && Number.isFinite(id))) &&
     typeof name === 'string' &&

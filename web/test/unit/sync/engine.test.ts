@@ -16,6 +16,7 @@ import {
   sendOutboxEntry,
   setToken,
   syncStatus,
+  takeServiceWishId,
 } from '../../../src/sync';
 import type { OutboxEntry } from '../../../src/sync';
 import { createMemoryStore, type MemoryStore } from '../memory-store';
@@ -204,6 +205,39 @@ describe('sending', () => {
     expect(sent.map((r) => [r.method, r.url.replace(/^.*\/api/, '/api'), r.body])).toEqual([
       ['PUT', '/api/wishes/31', '{"done":true}'],
     ]);
+  });
+});
+
+describe('a run', () => {
+  test('reads the outbox once, and once more for each accepted entry, which it rebases and removes', async () => {
+    const sent = fakeFetch(okAnswer(null, { revision: 'r2', applied: true }));
+    localStore.set('data_owner_uid', A);
+    setToken('t');
+    const outbox = createOutbox(localStore, A);
+    outbox.put('settings', { settings: DEFAULT_PARAMS });
+    outbox.put(`work:${DAY}`, { date: DAY, minutes: 5, billing, modifiedAt: 1, baseRevision: 'none' });
+    const getItem = vi.spyOn(Storage.prototype, 'getItem');
+    await flushOutbox();
+    const reads = getItem.mock.calls.filter(([key]) => key === `sync_outbox:${A}`).length;
+    getItem.mockRestore();
+    expect(sent).toHaveLength(2);
+    expect(reads).toBe(3);
+    expect(outbox.entries()).toEqual([]);
+    expect(localStore.get(`settings_revision:${A}`)).toBe('r2');
+    expect(get(syncStatus)).toBe('已按最新修改同步');
+  });
+});
+
+describe('a created wish', () => {
+  test.each<[string, unknown, unknown]>([
+    ['takes the service id wherever its device id stands, compared as text', [{ id: 17, name: 'a' }, { id: '18' }, 'x', { id: '17', done: true }], [{ id: 31, name: 'a' }, { id: '18' }, 'x', { id: 31, done: true }]],
+    ['leaves a list without it as it is, unwritten', [{ id: '18' }], null],
+    ['leaves a stored value that is not a list as it is', { id: '17' }, null],
+  ])('%s', (_name, stored, renamed) => {
+    const store = createMemoryStore({ wishlist: stored });
+    expect(takeServiceWishId('17', 31, store)).toEqual(renamed);
+    expect(store.get('wishlist')).toEqual(renamed ?? stored);
+    expect(store.writes).toEqual(renamed === null ? [] : ['wishlist']);
   });
 });
 

@@ -335,3 +335,66 @@ describe('items that can never be sent', () => {
     expect(keysOf(outbox.entries())).toEqual(['settings', 'work:2025-03-10', 'wish-delete:1']);
   });
 });
+
+describe('settle', () => {
+  function filled() {
+    const store = createMemoryStore();
+    const outbox = createOutbox(store, 'u1');
+    outbox.put('A', { minutes: 1 });
+    vi.advanceTimersByTime(1);
+    outbox.put('B', { minutes: 2 });
+    return { store, outbox };
+  }
+
+  it.each<[string, boolean, unknown, unknown[]]>([
+    ['no newer version, nothing to rebase', false, undefined, [{ key: 'B', revision: T + 1, payload: { minutes: 2 } }]],
+    [
+      'a newer version put while the request ran, rebased',
+      true,
+      'r9',
+      [
+        { key: 'B', revision: T + 1, payload: { minutes: 2 } },
+        { key: 'A', revision: T + 2, payload: { minutes: 3, baseRevision: 'r9' } },
+      ],
+    ],
+    [
+      'a newer version put while the request ran, no new base',
+      true,
+      undefined,
+      [
+        { key: 'B', revision: T + 1, payload: { minutes: 2 } },
+        { key: 'A', revision: T + 2, payload: { minutes: 3 } },
+      ],
+    ],
+  ])('removes the version sent in one write: %s', async (_name, newerPut, newBase, left) => {
+    const { store, outbox } = filled();
+    const seen: boolean[] = [];
+    const start = store.writes.length;
+    await outbox.flush(async (entry) => {
+      if (entry.key !== 'A') return false;
+      vi.advanceTimersByTime(1);
+      if (newerPut) outbox.put('A', { minutes: 3 });
+      outbox.settle(entry, (latest) => {
+        seen.push(latest);
+        return newBase;
+      });
+      return true;
+    });
+    expect(seen).toEqual([!newerPut]);
+    // The put, if any, and the settle: the flush itself writes nothing more for a settled entry.
+    expect(store.writes.length - start).toBe(newerPut ? 2 : 1);
+    expect(outbox.entries()).toEqual(left);
+  });
+
+  it('writes nothing when applying the answer throws, and the flush ends with the entry queued', async () => {
+    const { outbox } = filled();
+    const before = outbox.entries();
+    await outbox.flush(async (entry) => {
+      outbox.settle(entry, () => {
+        throw new Error('storage refused');
+      });
+      return true;
+    });
+    expect(outbox.entries()).toEqual(before);
+  });
+});

@@ -1,0 +1,29 @@
+// Calendar helpers shared by every layer: two-digit fields, local calendar dates, month lengths
+// and the shape of a date key.
+
+const DATE_KEY_SHAPE = /^[0-9]{4}-[0-9]{2}-[0-9]{2}$/;
+
+/** A day or month number written with two digits (3 as "03"). */
+export function pad2(value: number): string {
+  return String(value).padStart(2, '0');
+}
+
+/**
+ * Local date-time of a calendar date (month index 0 to 11, overflow rolling into the next month),
+ * at noon unless told otherwise. Unlike `new Date(y, m, d)` it keeps the years 0 to 99 as they are.
+ */
+export function localDate(year: number, monthIndex: number, day: number, hours = 12): Date {
+  const date = new Date(2000, 0, 1, hours);
+  date.setFullYear(year, monthIndex, day);
+  return date;
+}
+
+/** Number of days of a month (1 to 12), by the Gregorian calendar for every year. */
+export function daysInMonth(year: number, month: number): number {
+  return localDate(year, month, 0).getDate();
+}
+
+/** True for text shaped like a date key: four digits, hyphen, two digits, hyphen, two digits. */
+export function isDateKeyShape(value: unknown): value is string {
+  return typeof value === 'string' && DATE_KEY_SHAPE.test(value);
+}

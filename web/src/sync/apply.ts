@@ -1,0 +1,91 @@
+// Applying an accepted answer to the local records: the service's version of the settings or of a
+// day, the revisions it gave, and a created wish's id.
+import { asRecord, isRecord } from '../engine';
+import { STORAGE_KEYS } from '../store/keys';
+import { localStore, type KeyValueStore } from '../store/local-store';
+import { isKnownRevision, type ApiResult } from './api';
+import { isUsableAnswer } from './answers';
+import { SETTINGS_KEY, WORK_PREFIX, accountOutbox } from './entries';
+import type { OutboxEntry } from './outbox';
+import { readDataOwner, settingsRevisionKey, wishIdsKey, workConflictsKey } from './owner';
+
+/**
+ * Applies an accepted answer for `account`, the data owner, to the local records. `latest` tells
+ * that the outbox still holds the version sent: no newer local change of its key was queued while
+ * the request ran, so a version the service kept may replace the local one. True when local data
+ * became the service's.
+ */
+export function applyAnswer(
+  store: KeyValueStore,
+  account: string,
+  entry: OutboxEntry,
+  result: ApiResult,
+  latest: boolean,
+): boolean {
+  if (entry.key === SETTINGS_KEY) {
+    if (isKnownRevision(result.revision)) store.set(settingsRevisionKey(account), result.revision);
+    if (!latest || result.applied !== false) return false;
+    if (result.data === null || result.data === undefined) store.remove(STORAGE_KEYS.SALARY_PARAMS);
+    else store.set(STORAGE_KEYS.SALARY_PARAMS, result.data);
+    return true;
+  }
+
+  if (entry.key.startsWith(WORK_PREFIX)) {
+    const payload = asRecord(entry.payload);
+    const date = typeof payload.date === 'string' ? payload.date : entry.key.slice(WORK_PREFIX.length);
+    const log = asRecord(store.get(STORAGE_KEYS.WORK_LOG));
+    let replaced = false;
+    if (latest && result.applied === false && result.data !== null && result.data !== undefined) {
+      const day = asRecord(result.data);
+      log[date] = {
+        updatedAt: result.modifiedAt ?? Date.now(),
+        minutes: day.minutes,
+        billing: day.billing,
+        revision: result.revision,
+        modifiedAt: result.modifiedAt,
+      };
+      replaced = true;
+    } else if (isRecord(log[date])) {
+      const day: Record<string, unknown> = { ...(log[date] as Record<string, unknown>) };
+      if (isKnownRevision(result.revision)) day.revision = result.revision;
+      if (latest && result.modifiedAt !== undefined) day.modifiedAt = result.modifiedAt;
+      log[date] = day;
+    }
+    store.set(STORAGE_KEYS.WORK_LOG, log);
+    const conflicts = store.get(workConflictsKey(account));
+    store.set(workConflictsKey(account), Array.isArray(conflicts) ? conflicts.filter((d) => d !== date) : []);
+    return replaced;
+  }
+
+  return false;
+}
+
+/** Applies an accepted answer to the local records; true when local data became the service's. */
+export function applySyncResult(store: KeyValueStore, account: string, entry: OutboxEntry, result: ApiResult): boolean {
+  if (readDataOwner(store) !== account) return false;
+  if (!isUsableAnswer(entry, result)) return false;
+  const latest = accountOutbox(store, account)
+    .entries()
+    .some((queued) => queued.key === entry.key && queued.revision === entry.revision);
+  return applyAnswer(store, account, entry, result, latest);
+}
+
+/**
+ * The stored wishes whose id, as text, is the device's id of a created wish take the service's id
+ * (their other fields unchanged). Gives the list as written, or null when no wish had that id.
+ */
+export function takeServiceWishId(clientId: string, id: unknown, store: KeyValueStore = localStore): unknown[] | null {
+  const list = store.get(STORAGE_KEYS.WISHLIST);
+  const named = (wish: unknown) => isRecord(wish) && String(wish.id) === clientId;
+  if (!Array.isArray(list) || !list.some(named)) return null;
+  const renamed = list.map((wish: unknown) => (named(wish) ? { ...(wish as Record<string, unknown>), id } : wish));
+  store.set(STORAGE_KEYS.WISHLIST, renamed);
+  return renamed;
+}
+
+/** A created wish: the account's map from device ids to the service's ids, and the stored wish. */
+export function recordCreatedWish(account: string, clientId: string, id: unknown): void {
+  const map = asRecord(localStore.get(wishIdsKey(account)));
+  localStore.set(wishIdsKey(account), { ...map, [clientId]: id });
+  takeServiceWishId(clientId, id);
+}

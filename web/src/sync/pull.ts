@@ -1,0 +1,137 @@
+// The change guard and the pull that follows every successful session check.
+import { asRecord, hasOwn, isRecord, pad2, type BillingSnapshot } from '../engine';
+import { isValidDateKey, isWorkLogEntry } from '../store';
+import { DATA_OWNER_KEY, STORAGE_KEYS } from '../store/keys';
+import { localStore, type KeyValueStore } from '../store/local-store';
+import { isKnownRevision } from './api';
+import { fetchCloudSettings, fetchCloudWishes, fetchCloudWorkLog } from './cloud';
+import { accountOutbox } from './entries';
+import { currentOwner, switchDataOwner } from './owner';
+import { queueWorkLogDay } from './queue';
+import { flushOutbox } from './run';
+import { hasToken } from './token';
+
+/** The stored JSON value of the key; absent, empty or unreadable gives the fallback. */
+export function readJson(key: string, fallback: unknown): unknown {
+  const value = localStore.get(key);
+  return value === null ? fallback : value;
+}
+
+export interface ChangeGuard {
+  /** True while the local records still match the last checkpoint. */
+  unchanged(): boolean;
+  /** Takes the current local records as the new reference. */
+  checkpoint(): void;
+}
+
+function withoutSyncStamps(log: unknown): unknown {
+  if (!isRecord(log)) return log;
+  const out: Record<string, unknown> = {};
+  for (const [date, day] of Object.entries(log)) {
+    if (isRecord(day)) {
+      const { revision: _revision, modifiedAt: _modifiedAt, ...rest } = day;
+      out[date] = rest;
+    } else {
+      out[date] = day;
+    }
+  }
+  return out;
+}
+
+function fingerprint(store: KeyValueStore): string {
+  return JSON.stringify([
+    store.get(DATA_OWNER_KEY) ?? null,
+    store.get(STORAGE_KEYS.SALARY_PARAMS) ?? null,
+    withoutSyncStamps(store.get(STORAGE_KEYS.WORK_LOG) ?? {}),
+    store.get(STORAGE_KEYS.WISHLIST) ?? null,
+  ]);
+}
+
+/** Saves a fingerprint of the local records (owner, settings, work log, wish list). */
+export function createChangeGuard(store: KeyValueStore): ChangeGuard {
+  let saved = fingerprint(store);
+  return {
+    unchanged: () => fingerprint(store) === saved,
+    checkpoint: () => {
+      saved = fingerprint(store);
+    },
+  };
+}
+
+/**
+ * After a successful session check: makes the account the data owner, empties its outbox and
+ * merges the service's settings, this month's work log and the wish list into the local records.
+ */
+export async function pullAfterSessionCheck(accountId?: unknown): Promise<{ ok: boolean }> {
+  if (!hasToken()) return { ok: false };
+  const target = accountId === undefined || accountId === null ? '' : String(accountId);
+  const previous = currentOwner();
+  const takesOver = previous !== '' && target !== '' && previous !== target;
+  if (target === '') return { ok: false };
+
+  switchDataOwner(localStore, target);
+  await flushOutbox();
+  const outbox = accountOutbox(localStore, target);
+  const outboxEmpty = () => outbox.entries().length === 0;
+  if (currentOwner() !== target || !outboxEmpty()) return { ok: false };
+
+  const now = new Date();
+  const year = now.getFullYear();
+  const month = now.getMonth() + 1;
+  const guard = createChangeGuard(localStore);
+
+  const [settings, workLog, wishes] = await Promise.all([
+    fetchCloudSettings(),
+    fetchCloudWorkLog(year, month),
+    fetchCloudWishes(),
+  ]);
+  if (currentOwner() !== target || !guard.unchanged() || !outboxEmpty()) return { ok: false };
+
+  const localLog = asRecord(readJson(STORAGE_KEYS.WORK_LOG, {}));
+
+  if (settings.ok && isRecord(settings.data) && Object.keys(settings.data).length > 0) {
+    localStore.set(STORAGE_KEYS.SALARY_PARAMS, settings.data);
+    guard.checkpoint();
+  }
+
+  let daysRefused = false;
+  if (workLog.ok) {
+    const cloudLog = asRecord(workLog.data);
+    // A day the service answered that is not a day record leaves the local day of that date as
+    // it is; that date is not sent either, since the service holds a day for it.
+    const merged: Record<string, unknown> = { ...localLog };
+    for (const [date, day] of Object.entries(cloudLog)) {
+      if (isValidDateKey(date) && isWorkLogEntry(day)) merged[date] = day;
+      else daysRefused = true;
+    }
+    if (!takesOver) {
+      const monthPrefix = `${String(year).padStart(4, '0')}-${pad2(month)}-`;
+      const stillOurs = () => currentOwner() === target && guard.unchanged();
+      for (const [date, day] of Object.entries(localLog)) {
+        if (!date.startsWith(monthPrefix) || hasOwn(cloudLog, date)) continue;
+        // A damaged day or key is kept locally as it is, but never sent: the service would refuse it for good.
+        if (!isValidDateKey(date) || !isWorkLogEntry(day)) continue;
+        if (!stillOurs()) return { ok: false };
+        const record = asRecord(day);
+        const minutes = typeof record.minutes === 'number' ? record.minutes : 0;
+        await queueWorkLogDay(date, minutes, record.billing as BillingSnapshot | undefined);
+        if (!stillOurs()) return { ok: false };
+        const stored = asRecord(asRecord(localStore.get(STORAGE_KEYS.WORK_LOG))[date]);
+        if (isKnownRevision(stored.revision) && isRecord(merged[date])) {
+          merged[date] = { ...(merged[date] as Record<string, unknown>), revision: stored.revision };
+        }
+      }
+    }
+    if (!guard.unchanged() || !outboxEmpty()) return { ok: false };
+    localStore.set(STORAGE_KEYS.WORK_LOG, merged);
+    guard.checkpoint();
+  }
+
+  if (wishes.ok) {
+    const list = Array.isArray(wishes.data) ? wishes.data : [];
+    if (!guard.unchanged() || !outboxEmpty()) return { ok: false };
+    localStore.set(STORAGE_KEYS.WISHLIST, list);
+  }
+
+  return { ok: settings.ok && workLog.ok && !daysRefused && wishes.ok };
+}

@@ -1,0 +1,106 @@
+// Queueing: each local change goes into the owner's outbox, and a run of the outbox starts at once.
+import { asRecord, type BillingSnapshot, type SalaryParams } from '../engine';
+import { STORAGE_KEYS } from '../store/keys';
+import { localStore } from '../store/local-store';
+import { isKnownRevision, type Revision } from './api';
+import {
+  SETTINGS_KEY,
+  WISH_CREATE_PREFIX,
+  WISH_DELETE_PREFIX,
+  WISH_UPDATE_PREFIX,
+  WORK_PREFIX,
+  accountOutbox,
+  type OutboxPayload,
+  type SyncEntry,
+} from './entries';
+import type { Outbox } from './outbox';
+import { currentOwner, settingsRevisionKey, wishIdsKey } from './owner';
+import { flushOutbox } from './run';
+import { PENDING_SYNC_ERROR, type QueueResult } from './status';
+import { hasToken } from './token';
+
+const SIGNED_OUT: QueueResult<null> = Object.freeze({ ok: false, signedOut: true });
+
+/** Puts the change into the outbox, runs the outbox and reports whether the change left it. */
+async function queueInto(outbox: Outbox<SyncEntry>, key: string, payload: OutboxPayload): Promise<QueueResult<null>> {
+  outbox.put(key, payload);
+  await flushOutbox();
+  if (outbox.entries().some((entry) => entry.key === key)) {
+    const pending: QueueResult<null> = { ok: false, error: { ...PENDING_SYNC_ERROR } };
+    if (!hasToken()) pending.signedOut = true;
+    return pending;
+  }
+  return { ok: true, data: null };
+}
+
+/** Puts a change into the owner's outbox, runs the outbox and reports whether the change left it. */
+export function queueChange(key: string, payload: OutboxPayload): Promise<QueueResult<null>> {
+  const owner = currentOwner();
+  if (owner === '') return Promise.resolve({ ...SIGNED_OUT });
+  return queueInto(accountOutbox(localStore, owner), key, payload);
+}
+
+/** The base revision of the change of this key already queued, if any. */
+function queuedBase(outbox: Outbox<SyncEntry>, key: string): unknown {
+  const queued = outbox.entries().find((entry) => entry.key === key);
+  return queued?.kind === 'settings' || queued?.kind === 'work' ? queued.baseRevision : undefined;
+}
+
+/** Queues the stored settings for the service. */
+export function queueSettings(params: SalaryParams): Promise<QueueResult<null>> {
+  const owner = currentOwner();
+  if (owner === '') return Promise.resolve({ ...SIGNED_OUT });
+  const outbox = accountOutbox(localStore, owner);
+  let base = queuedBase(outbox, SETTINGS_KEY);
+  if (!isKnownRevision(base)) base = localStore.get(settingsRevisionKey(owner));
+  const payload: OutboxPayload = isKnownRevision(base) ? { settings: params, baseRevision: base } : { settings: params };
+  return queueInto(outbox, SETTINGS_KEY, payload);
+}
+
+/** Queues one stored day of the work log for the service. */
+export function queueWorkLogDay(
+  date: string,
+  minutes: number,
+  billing: BillingSnapshot | undefined,
+): Promise<QueueResult<null>> {
+  const owner = currentOwner();
+  if (owner === '') return Promise.resolve({ ...SIGNED_OUT });
+  const outbox = accountOutbox(localStore, owner);
+  const day = asRecord(asRecord(localStore.get(STORAGE_KEYS.WORK_LOG))[date]);
+  const modifiedAt =
+    typeof day.modifiedAt === 'number'
+      ? day.modifiedAt
+      : typeof day.updatedAt === 'number'
+        ? day.updatedAt
+        : Date.now();
+  let base = queuedBase(outbox, WORK_PREFIX + date);
+  if (!isKnownRevision(base) || base === 'none') base = day.revision;
+  const baseRevision: Revision = isKnownRevision(base) ? base : 'none';
+  return queueInto(outbox, WORK_PREFIX + date, { date, minutes, billing, modifiedAt, baseRevision });
+}
+
+function newClientId(): string {
+  const digits = Math.random().toString(36).split('.')[1] ?? '';
+  return `wish_${Date.now()}_${digits}`;
+}
+
+/** Queues a new wish; once it has left the outbox, `data.id` holds the service's id. */
+export async function queueWishCreate(
+  name: string,
+  price: number,
+  clientId?: string | number | null,
+): Promise<QueueResult<{ id: unknown } | null>> {
+  const id = clientId === undefined || clientId === null || clientId === '' ? newClientId() : String(clientId);
+  const owner = currentOwner();
+  const result = await queueChange(WISH_CREATE_PREFIX + id, { name, price, clientId: id });
+  if (!result.ok) return result;
+  return { ok: true, data: { id: asRecord(localStore.get(wishIdsKey(owner)))[id] } };
+}
+
+export function queueWishUpdate(id: string | number, patch: unknown): Promise<QueueResult<null>> {
+  return queueChange(WISH_UPDATE_PREFIX + id, { id, patch });
+}
+
+export function queueWishDelete(id: string | number): Promise<QueueResult<null>> {
+  return queueChange(WISH_DELETE_PREFIX + id, { id });
+}
