@@ -44,10 +44,10 @@ export function readTypedMinutes(text: string): number | null {
 
 /** A short money text: ¥1.2w, ¥1.5k, ¥86. */
 export function compactMoney(amount: number): string {
-  const a = typeof amount === 'number' && Number.isFinite(amount) && amount > 0 ? amount : 0;
-  if (a >= 10000) return `¥${formatFixed(a / 10000, 1)}w`;
-  if (a >= 1000) return `¥${formatFixed(a / 1000, 1)}k`;
-  return `¥${formatFixed(a, 0)}`;
+  const yuan = typeof amount === 'number' && Number.isFinite(amount) && amount > 0 ? amount : 0;
+  if (yuan >= 10000) return `¥${formatFixed(yuan / 10000, 1)}w`;
+  if (yuan >= 1000) return `¥${formatFixed(yuan / 1000, 1)}k`;
+  return `¥${formatFixed(yuan, 0)}`;
 }
 
 /**
@@ -56,39 +56,39 @@ export function compactMoney(amount: number): string {
  * once any day earned something.
  */
 export function buildIncomeBars(settings: SalaryParams, now: Date, log: WorkLog, slackingStart: number): IncomeChart {
-  const y = now.getFullYear();
-  const m = now.getMonth() + 1;
-  const n = daysInMonth(y, m);
-  const t = now.getDate();
+  const year = now.getFullYear();
+  const month = now.getMonth() + 1;
+  const monthDays = daysInMonth(year, month);
+  const today = now.getDate();
   const todayEntry = log[formatDateKey(now)];
 
   const bars: IncomeBar[] = [];
   let total = 0;
   let max = 0;
-  for (let d = 1; d <= n; d++) {
-    const key = makeDateKey(y, m, d);
+  for (let day = 1; day <= monthDays; day++) {
+    const key = makeDateKey(year, month, day);
     const entry = hasOwn(log, key) ? log[key] : undefined;
     const minutes = entry && typeof entry.minutes === 'number' ? entry.minutes : 0;
     let amount = 0;
-    if (d === t) amount = computeDayProgressPrecise(settings, now, slackingStart, todayEntry).earnedAmount;
-    else if (d < t) amount = getRecordAmount(settings, new Date(y, m - 1, d), entry ?? null).amount;
+    if (day === today) amount = computeDayProgressPrecise(settings, now, slackingStart, todayEntry).earnedAmount;
+    else if (day < today) amount = getRecordAmount(settings, new Date(year, month - 1, day), entry ?? null).amount;
     // A day priced beyond what a number holds cannot be drawn against the others.
     if (!Number.isFinite(amount)) amount = 0;
-    const estimated = d < t && entry !== undefined && !entry.billing;
+    const estimated = day < today && entry !== undefined && !entry.billing;
     total += amount;
     if (amount > max) max = amount;
     bars.push({
-      day: d,
+      day,
       key,
       minutes,
       amount,
       amountText: (estimated ? '≈' : '') + compactMoney(amount),
       hasWork: amount > 0,
-      isToday: d === t,
+      isToday: day === today,
       percent: 0,
     });
   }
   for (const bar of bars) bar.percent = max > 0 ? Math.max(2, Math.round((bar.amount / max) * 100)) : 0;
 
-  return { monthTitle: `${y}年${m}月`, bars, totalText: formatMoney(total) };
+  return { monthTitle: `${year}年${month}月`, bars, totalText: formatMoney(total) };
 }

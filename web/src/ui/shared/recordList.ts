@@ -12,8 +12,8 @@ export function readPositiveAmount(field: unknown): number | null {
 export function occurrenceKeys(ids: readonly string[]): string[] {
   const seen = new Map<string, number>();
   return ids.map((id) => {
-    const n = seen.get(id) ?? 0;
-    seen.set(id, n + 1);
-    return n === 0 ? id : `${id}#${n}`;
+    const earlier = seen.get(id) ?? 0;
+    seen.set(id, earlier + 1);
+    return earlier === 0 ? id : `${id}#${earlier}`;
   });
 }

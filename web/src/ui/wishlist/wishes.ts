@@ -83,6 +83,6 @@ export function cleanWishName(name: string): string {
 }
 
 /** Ids are compared as text, so a local id and the service's numeric id compare alike. */
-export function sameId(a: unknown, b: unknown): boolean {
-  return String(a) === String(b);
+export function sameId(one: unknown, other: unknown): boolean {
+  return String(one) === String(other);
 }

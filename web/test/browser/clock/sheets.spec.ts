@@ -76,6 +76,42 @@ test.describe('overtime sheet', () => {
     expect(stored.overtimeHours).toBe(0);
     await expect(page.locator('.overtime-hours')).toHaveCount(0);
   });
+
+  const refused = [
+    { change: 'an untick', stored: true, act: async (page: Page) => overtimeSwitch(page).click() },
+    {
+      change: 'a confirmation',
+      stored: false,
+      act: async (page: Page) => {
+        await overtimeSwitch(page).check();
+        await sheet(page, '设置加班时长').getByRole('button', { name: '确定' }).click();
+      },
+    },
+  ];
+  for (const { change, stored, act } of refused) {
+    test(`${change} the device cannot store leaves the switch on the stored flag`, async ({ page }) => {
+      await openHome(page, `${WORKDAY}T17:00:00`, { params: { isOvertime: stored, overtimeHours: stored ? 3 : 0 } });
+      const alerts: string[] = [];
+      page.on('dialog', async (dialog) => {
+        alerts.push(dialog.message());
+        await dialog.accept();
+      });
+      await page.evaluate(() => {
+        const realSet = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (key: string, value: string) {
+          if (key === 'salary_params') throw new DOMException('full', 'QuotaExceededError');
+          realSet.call(this, key, value);
+        };
+      });
+      const before = await storedParams(page);
+      await act(page);
+      await expect.poll(() => alerts.length).toBe(1);
+      await expect(sheet(page, '设置加班时长')).toBeHidden();
+      if (stored) await expect(overtimeSwitch(page)).toBeChecked();
+      else await expect(overtimeSwitch(page)).not.toBeChecked();
+      expect(await storedParams(page)).toEqual(before);
+    });
+  }
 });
 
 test.describe('calendar sheet', () => {

@@ -91,6 +91,28 @@ test.describe('numeric fields', () => {
     await expect(field(page, '时薪（元/小时）')).toHaveCount(0);
     expect((await readStored<Settings>(page, 'salary_params'))?.salaryType).toBe('monthly');
   });
+
+  test('this month\'s recorded hours follow a work log changed in another window', async ({ page }) => {
+    const entry = (minutes: number) => ({ minutes, updatedAt: 1, billing: { regularHourly: 30, overtimeHourly: 45, rest: false, dailyMinutes: 480, manual: true } });
+    await seedStorage(page, {
+      salary_params: settings({ salaryType: 'hourly', hourlySalary: 30 }),
+      work_log: { '2025-03-10': entry(480) },
+    });
+    const screen = await gotoSettings(page);
+    const hours = screen.locator('.field-row', { hasText: '本月已工作时长（小时）' }).locator('.field-value');
+    await expect(hours).toHaveText('8.0');
+
+    // The other window writes only the work log; the settings stay as they are.
+    const other = await page.context().newPage();
+    await setClock(other, '2025-03-12T10:00:00');
+    await other.goto('/');
+    await other.evaluate((log) => localStorage.setItem('work_log', JSON.stringify(log)), {
+      '2025-03-10': entry(480),
+      '2025-03-11': entry(135),
+    });
+    await expect(hours).toHaveText('10.3');
+    await other.close();
+  });
 });
 
 test.describe('formula boxes', () => {

@@ -10,7 +10,7 @@ import {
   progressPercent,
   progressText,
   statusText,
-} from '../../../../src/ui/clock/clockTexts';
+} from '../../../../src/ui/clock/homeModel';
 import { dismissThreshold, dragOffset } from '../../../../src/ui/shared/dragToDismiss.svelte';
 import { buildIncomeBars, compactMoney, readTypedMinutes } from '../../../../src/ui/clock/income';
 

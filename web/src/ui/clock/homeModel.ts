@@ -1,5 +1,6 @@
-// What the home screen shows, computed from the settings, the clock, the slacking state and the
-// work log: the once-a-second refresh turns these into the screen's texts and classes.
+// The home screen's model: every text, class and figure it shows, computed from the settings,
+// the clock, the slacking state and the work log. The screen derives it from the stores and the
+// time of its once-a-second refresh.
 import {
   computeDayProgressByMinute,
   formatDateKey,
@@ -90,8 +91,8 @@ export function earnedLabel(state: DayState): string {
 
 export function overtimeLine(settings: SalaryParams, now: Date): string {
   const limit = settings.overtimeHours;
-  const n = typeof limit === 'number' && Number.isFinite(limit) && limit !== 0 ? limit : 0;
-  const hoursPart = n > 0 ? `（${plainNumber(n)}小时）` : '';
+  const hours = typeof limit === 'number' && Number.isFinite(limit) && limit !== 0 ? limit : 0;
+  const hoursPart = hours > 0 ? `（${plainNumber(hours)}小时）` : '';
   if (settings.overtimeType === 'rate') {
     const kind = getPayDayKind(settings, now);
     const kindPart =
@@ -130,13 +131,13 @@ export function progressPercent(workedMinutes: number, dailyMinutes: number): nu
 }
 
 export function progressText(workedMinutes: number, percent: number): string {
-  const h = Math.floor(workedMinutes / 60);
-  const m = workedMinutes - 60 * h;
-  return `已工作 ${h}小时${m}分钟 · 进度 ${percent}%`;
+  const hours = Math.floor(workedMinutes / 60);
+  const minutes = workedMinutes - 60 * hours;
+  return `已工作 ${hours}小时${minutes}分钟 · 进度 ${percent}%`;
 }
 
-/** Everything the one-second refresh publishes. */
-export interface ClockSnapshot {
+/** Everything the home screen shows but the earned figure, at one moment. */
+export interface HomeModel {
   progress: DayProgress;
   dayState: DayState;
   countdownLabel: string;
@@ -166,12 +167,12 @@ export interface ClockSnapshot {
   fallbackPath: string;
 }
 
-export function computeClockSnapshot(
+export function computeHomeModel(
   settings: SalaryParams,
   fishing: FishingState,
   log: WorkLog,
   now: Date,
-): ClockSnapshot {
+): HomeModel {
   const start = slackingStart(fishing);
   const slacking = fishing.isFishing === true;
   const progress = computeDayProgressByMinute(settings, now, start, todayRecord(log, now));
