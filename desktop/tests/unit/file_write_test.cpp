@@ -13,18 +13,15 @@
 #include <thread>
 
 #include "core/file_write.hpp"
+#include "test_files.hpp"
 
 namespace veltrim::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_files::make_temp_folder;
+using test_files::names_in;
+using test_files::slurp;
 
 // A write command with the body that came with it, if any.
 struct WriteCall {
@@ -41,9 +38,8 @@ void write_text_file(const GrantedPaths& granted, const WriteCall& write) {
 class TempFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "veltrim-unit-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = make_temp_folder("veltrim-unit");
+        ASSERT_FALSE(dir_.empty());
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -136,12 +132,6 @@ TEST_F(TempFolder, WriteRefusesPathsNeverGrantedAndBadRequests) {
     const fs::path gone = dir_ / "gone" / "x.json";
     granted.grant(gone.string());
     EXPECT_EQ(message(write_call(gone.string(), "x")).rfind("failed to open " + gone.string(), 0), 0u);
-}
-
-std::set<std::string> names_in(const fs::path& dir) {
-    std::set<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
-    return out;
 }
 
 // The file system refuses to let a file grow past `limit` bytes while `body` runs: the write
