@@ -1,5 +1,5 @@
 import { expect, test } from '@playwright/test';
-import { TOKEN_KEY, readStored, seedStorage, serviceSignIn } from '../harness';
+import { TOKEN_KEY, readStored, seedStorage, serviceSignIn, setClock } from '../harness';
 
 // A deletion of a wish the service does not know: it answers NOT_FOUND, which counts as sent.
 const entry = (id: number) => ({ key: `wish-delete:${id}`, revision: Date.now(), payload: { id } });
@@ -15,7 +15,8 @@ test('the sync-status line shows the outcome of each send: after sign-in, on onl
   const { token, id } = await serviceSignIn();
   const outboxKey = `sync_outbox:${id}`;
   await seedStorage(page, { [outboxKey]: [entry(900001)] }, { [TOKEN_KEY]: token });
-  await page.clock.install();
+  // A Sunday: no automatic work-log sample joins the outbox while the test watches it.
+  await setClock(page, '2026-03-08T12:00:00');
   await page.goto('/');
 
   // The session check's pull sends the queued entry.

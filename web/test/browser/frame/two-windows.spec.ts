@@ -60,6 +60,8 @@ test('a salary set in one window survives an extra-income record added in the ot
 
   await addRecord(b, '300', '提成');
   await expect(b.locator('.record-note')).toHaveText(['提成']);
+  // B's write reaches A's view of the storage a moment later (the pages may run in two processes).
+  await expect.poll(async () => (await readStored<Stored>(a, 'salary_params'))?.extraIncome?.length).toBe(1);
   let stored = (await readStored<Stored>(a, 'salary_params'))!;
   expect(stored.monthlySalary).toBe(11111);
   expect(stored.extraIncome.map((r) => r.note)).toEqual(['提成']);
