@@ -14,6 +14,7 @@
 #include "bridge.hpp"
 #include "core/app_context.hpp"
 #include "core/commands.hpp"
+#include "core/compositing.hpp"
 #include "core/platform.hpp"
 #include "gobject_ptr.hpp"
 
@@ -61,6 +62,7 @@ private:
     GrantedPaths granted_;
     GObjectPtr<WebKitWebsiteDataManager> data_manager_;
     GObjectPtr<WebKitWebContext> web_context_;
+    Compositing compositing_ = Compositing::Never;
     std::list<WindowHost> windows_;
     int open_ = 0;
     FileWriter writer_;  // last, so that it goes first and a running write finishes

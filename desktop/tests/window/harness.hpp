@@ -38,6 +38,7 @@ struct ShellOptions {
     std::optional<std::string> save_answer; // the save dialog's answer ("-" cancels)
     std::optional<std::string> confirm;     // "ok" to accept confirmation dialogs
     std::vector<std::string> args;          // command-line arguments
+    std::map<std::string, std::string> env; // further environment variables
     bool without_display = false;
 };
 
