@@ -19,10 +19,13 @@
 //     --idle S            seconds from start to the idle sample (default 180)
 //     --window S          seconds of CPU time counted before the sample (default 60)
 //     --shell PATH        the release shell (default build/desktop/veltrim)
+//     --label TEXT        its label in the figures (default shell)
 //     --dist DIR          the built front end (default web/dist)
 //     --subject LABEL=PATH[,VAR=VALUE...]   an extra shell build to measure beside the others,
 //                         with environment variables for WebKit (repeatable)
 //     --idle-subject LABEL=PATH[,VAR=VALUE...]   the same, measured in the idle phase only
+//     --minibrowser-env VAR=VALUE[,VAR=VALUE...]   environment of MiniBrowser (as
+//                         WEBKIT_DISABLE_COMPOSITING_MODE=1: painted without compositing)
 //     --no-chromium, --no-minibrowser, --no-startup, --no-idle
 //     --snap DIR          save each program's last start-up capture there as PNG
 import { spawn, execFileSync } from 'node:child_process';
@@ -41,8 +44,8 @@ const VIEW = { width: 420, height: 780 };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function parseArgs(argv) {
-  const o = { rounds: 7, idle: 180, window: 60, shell: 'build/desktop/veltrim', dist: 'web/dist', subjects: [],
-    chromium: true, minibrowser: true, startup: true, idleRuns: true, snap: null };
+  const o = { rounds: 7, idle: 180, window: 60, shell: 'build/desktop/veltrim', label: 'shell', dist: 'web/dist', subjects: [],
+    chromium: true, minibrowser: true, minibrowserEnv: {}, startup: true, idleRuns: true, snap: null };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const next = () => argv[++i];
@@ -50,8 +53,10 @@ function parseArgs(argv) {
     else if (a === '--idle') o.idle = Number(next());
     else if (a === '--window') o.window = Number(next());
     else if (a === '--shell') o.shell = next();
+    else if (a === '--label') o.label = next();
     else if (a === '--dist') o.dist = next();
     else if (a === '--snap') o.snap = next();
+    else if (a === '--minibrowser-env') o.minibrowserEnv = Object.fromEntries(next().split(',').map((v) => v.split(/=(.*)/s).slice(0, 2)));
     else if (a === '--no-chromium') o.chromium = false;
     else if (a === '--no-minibrowser') o.minibrowser = false;
     else if (a === '--no-startup') o.startup = false;
@@ -251,10 +256,11 @@ function writePng(path, frame) {
 
 // ---- the programs -------------------------------------------------------------------------------------
 function programs(url) {
-  const list = [{ label: 'shell', cmd: resolve(opts.shell), args: [], env: {}, startup: true, shell: true }];
+  const list = [{ label: opts.label, cmd: resolve(opts.shell), args: [], env: {}, startup: true, shell: true }];
   for (const s of opts.subjects) list.push({ label: s.label, cmd: s.path, args: [], env: s.env, startup: s.startup, shell: true });
   if (opts.minibrowser && existsSync(MINIBROWSER))
-    list.push({ label: 'MiniBrowser', cmd: MINIBROWSER, args: (home, page) => [page], env: {}, startup: true, windowClass: 'MiniBrowser' });
+    list.push({ label: 'MiniBrowser', cmd: MINIBROWSER, args: (home, page) => [page], env: opts.minibrowserEnv, startup: true,
+      windowClass: 'MiniBrowser' });
   if (opts.chromium && existsSync(CHROMIUM)) {
     const chromium = (extra) => (home, page) => [`--app=${page}`, `--user-data-dir=${join(home, 'chromium')}`,
       `--window-size=${VIEW.width},${VIEW.height}`, '--window-position=0,0', '--no-first-run', '--no-default-browser-check',
