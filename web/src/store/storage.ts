@@ -12,6 +12,7 @@ import {
 } from '../engine';
 import type { KeyValueStore } from './local-store';
 import { copyJson, isJsonObject, isWorkLogEntry, readableWorkLog, sanitizeParams, validateParams } from './validate';
+import { jsonCopy } from './json-copy';
 
 /** The plain storage keys that the stores read and write. */
 export const STORAGE_KEYS = Object.freeze({
@@ -122,7 +123,7 @@ export function createStorageService(store: KeyValueStore, options: StorageServi
     };
     store.set(STORAGE_KEYS.SALARY_PARAMS, toStore);
     // Give back what a later read finds, not the caller's object.
-    return JSON.parse(JSON.stringify(toStore)) as SalaryParams;
+    return jsonCopy(toStore);
   }
 
   function resetParams(): SalaryParams {
