@@ -410,7 +410,7 @@ const server = await serveDist();
 const url = `http://127.0.0.1:${server.address().port}/index.html`;
 const list = programs(url);
 const startupList = list.filter((p) => p.startup);
-const results = new Map(list.map((p) => [p.label, { startup: [], cpu: [], pss: [], ratioStart: [], ratioCpu: [], ratioPss: [], ratioBest: [], viewports: new Set() }]));
+const results = new Map(list.map((p) => [p.label, { startup: [], cpu: [], pss: [], ratioStart: [], ratioCpu: [], ratioPss: [], ratioBest: [], ratioShell: [], viewports: new Set() }]));
 const chromiums = list.filter((p) => p.label.startsWith('Chromium'));
 const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ')[0];
 console.log(`bench-shell: ${opts.rounds} rounds; idle sample at ${opts.idle} s, CPU over the ${opts.window} s before it; load ${load()}`);
@@ -437,6 +437,9 @@ try {
         results.get(label).pss.push(r.pssMB);
         results.get(label).viewports.add(r.viewport ? `${r.viewport.width}x${r.viewport.height}` : 'not reported');
       }
+      // Another build of the shell is compared with the shell of the same round.
+      for (const p of list)
+        if (p.shell && p !== list[0]) results.get(p.label).ratioShell.push(results.get(p.label).cpu.at(-1) / results.get(list[0].label).cpu.at(-1));
       // The cheaper Chromium of this round is the shell's peer for CPU.
       if (chromiums.length) {
         const best = Math.min(...chromiums.map((p) => results.get(p.label).cpu.at(-1)));
@@ -469,6 +472,8 @@ if (opts.idleRuns) {
   console.log(`\nidle CPU on the home screen, % of one core over ${opts.window} s`);
   for (const p of list) console.log(line(p.label, results.get(p.label).cpu, '% ', 1));
   for (const p of list) if (results.get(p.label).ratioCpu.length) console.log(line(`  ${p.label}/MB`, results.get(p.label).ratioCpu, 'x ', 2));
+  for (const p of list)
+    if (results.get(p.label).ratioShell.length) console.log(line(`  ${p.label}/${list[0].label}`, results.get(p.label).ratioShell, 'x ', 2));
   for (const p of list)
     if (results.get(p.label).ratioBest.length) console.log(line(`  ${p.label}/best Chromium`, results.get(p.label).ratioBest, 'x ', 2));
   console.log(`page viewports: ${list.map((p) => `${p.label} ${[...results.get(p.label).viewports].join(' ')}`).join(', ')}`);
