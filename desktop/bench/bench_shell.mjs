@@ -290,6 +290,7 @@ async function launch(program, display, url) {
   return { proc, home, marker, started, runId };
 }
 async function finish(run) {
+  run.ended = true;
   await stopProc(run.proc);
   for (const pid of processTree(run.proc.pid, run.marker)) try { process.kill(pid, 'SIGKILL'); } catch { /* gone */ }
   rmSync(run.home, { recursive: true, force: true });
@@ -299,20 +300,23 @@ async function finish(run) {
 // client area. Returns the viewport the page last reported (null when it never did).
 function windowIds(display, className) {
   try {
-    return execFileSync('xdotool', ['search', '--onlyvisible', '--class', className], { env: { ...process.env, DISPLAY: display } })
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--class', className],
+      { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'pipe', 'ignore'] })
       .toString().trim().split('\n').filter(Boolean);
   } catch {
     return []; // not mapped yet
   }
 }
 function windowSize(display, id) {
-  const out = execFileSync('xdotool', ['getwindowgeometry', '--shell', id], { env: { ...process.env, DISPLAY: display } }).toString();
+  const out = execFileSync('xdotool', ['getwindowgeometry', '--shell', id],
+    { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'pipe', 'ignore'] }).toString();
   return { width: Number(/WIDTH=(\d+)/.exec(out)[1]), height: Number(/HEIGHT=(\d+)/.exec(out)[1]) };
 }
-async function fitViewport(display, className, runId) {
+async function fitViewport(display, className, run) {
+  const runId = run.runId;
   const deadline = performance.now() + 20000;
   let fixes = 0;
-  while (performance.now() < deadline) {
+  while (performance.now() < deadline && !run.ended) {
     const seen = viewports.get(runId);
     const ids = windowIds(display, className);
     if (seen && ids.length) {
@@ -324,9 +328,11 @@ async function fitViewport(display, className, runId) {
       // The largest window of the class is the browser's top level.
       const sized = ids.map((id) => { try { return { id, ...windowSize(display, id) }; } catch { return null; } }).filter(Boolean);
       const top = sized.sort((a, b) => b.width * b.height - a.width * a.height)[0];
-      if (top)
-        execFileSync('xdotool', ['windowsize', top.id, String(top.width + dw), String(top.height + dh)],
-          { env: { ...process.env, DISPLAY: display } });
+      try {
+        if (top)
+          execFileSync('xdotool', ['windowsize', top.id, String(top.width + dw), String(top.height + dh)],
+            { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+      } catch { /* the window went */ }
       await sleep(300);
       continue;
     }
@@ -344,7 +350,7 @@ async function timeStartup(program, url) {
   const run = await launch(program, x.display, url);
   const frames = [];
   try {
-    if (program.windowClass) fitViewport(x.display, program.windowClass, run.runId);
+    if (program.windowClass) fitViewport(x.display, program.windowClass, run);
     let lastChange = 0;
     while (true) {
       const t0 = performance.now();
@@ -375,7 +381,7 @@ async function idleRun(program, url) {
   const run = await launch(program, x.display, url);
   try {
     // The shell's page fills its client area, which is the size every page gets.
-    const viewport = program.windowClass ? await fitViewport(x.display, program.windowClass, run.runId) : VIEW;
+    const viewport = program.windowClass ? await fitViewport(x.display, program.windowClass, run) : VIEW;
     const at = (s) => sleep(Math.max(0, run.started + s * 1000 - performance.now()));
     await at(opts.idle - opts.window);
     const before = cpuTicks(processTree(run.proc.pid, run.marker));
