@@ -72,6 +72,8 @@ std::optional<std::string> probe_gl_renderer(GdkDisplay* display) {
 }
 
 std::optional<std::string> read_gl_renderer(GdkDisplay* gdk_display) {
+    // Without the platform extensions there is no display to ask (and no entry point to call).
+    if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_EXT_platform_base")) return std::nullopt;
     // Mesa's display without a window system picks the device the web process draws with, and
     // needs no connection; elsewhere (other drivers) the X server's own GL is asked.
     if (epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
