@@ -260,7 +260,7 @@ function programs(url) {
   for (const s of opts.subjects) list.push({ label: s.label, cmd: s.path, args: [], env: s.env, startup: s.startup, shell: true });
   if (opts.minibrowser && existsSync(MINIBROWSER))
     list.push({ label: 'MiniBrowser', cmd: MINIBROWSER, args: (home, page) => [page], env: opts.minibrowserEnv, startup: true,
-      windowClass: 'MiniBrowser' });
+      windowClass: 'MiniBrowser', chrome: 47 });
   if (opts.chromium && existsSync(CHROMIUM)) {
     const chromium = (extra) => (home, page) => [`--app=${page}`, `--user-data-dir=${join(home, 'chromium')}`,
       `--window-size=${VIEW.width},${VIEW.height}`, '--window-position=0,0', '--no-first-run', '--no-default-browser-check',
@@ -312,13 +312,25 @@ function windowSize(display, id) {
     { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'pipe', 'ignore'] }).toString();
   return { width: Number(/WIDTH=(\d+)/.exec(out)[1]), height: Number(/HEIGHT=(\d+)/.exec(out)[1]) };
 }
-async function fitViewport(display, className, run) {
+async function fitViewport(display, className, run, chrome = 0) {
   const runId = run.runId;
   const deadline = performance.now() + 20000;
   let fixes = 0;
+  let sized = false;
   while (performance.now() < deadline && !run.ended) {
     const seen = viewports.get(runId);
     const ids = windowIds(display, className);
+    // At once when the window appears, as large as the page plus the browser's own bars, so
+    // that the first page drawn already has its size; the page's report corrects the rest.
+    if (!sized && ids.length) {
+      sized = true;
+      for (const id of ids)
+        try {
+          execFileSync('xdotool', ['windowsize', id, String(VIEW.width), String(VIEW.height + chrome)],
+            { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+        } catch { /* not mapped yet */ }
+      if (!seen) continue;
+    }
     if (seen && ids.length) {
       const dw = VIEW.width - seen.width, dh = VIEW.height - seen.height;
       if (dw === 0 && dh === 0) return seen;
@@ -350,7 +362,7 @@ async function timeStartup(program, url) {
   const run = await launch(program, x.display, url);
   const frames = [];
   try {
-    if (program.windowClass) fitViewport(x.display, program.windowClass, run);
+    if (program.windowClass) fitViewport(x.display, program.windowClass, run, program.chrome);
     let lastChange = 0;
     while (true) {
       const t0 = performance.now();
@@ -381,7 +393,7 @@ async function idleRun(program, url) {
   const run = await launch(program, x.display, url);
   try {
     // The shell's page fills its client area, which is the size every page gets.
-    const viewport = program.windowClass ? await fitViewport(x.display, program.windowClass, run) : VIEW;
+    const viewport = program.windowClass ? await fitViewport(x.display, program.windowClass, run, program.chrome) : VIEW;
     const at = (s) => sleep(Math.max(0, run.started + s * 1000 - performance.now()));
     await at(opts.idle - opts.window);
     const before = cpuTicks(processTree(run.proc.pid, run.marker));
