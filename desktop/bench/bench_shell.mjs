@@ -154,6 +154,19 @@ function serveDist() {
   return new Promise((r) => server.listen(0, '127.0.0.1', () => r(server)));
 }
 
+// ---- what is running -----------------------------------------------------------------------------
+// An interrupted bench takes its programs and X servers with it: every process it started, and
+// every process of their trees, would otherwise go on running (and loading the machine).
+const liveRuns = new Set();
+const liveServers = new Set();
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP'])
+  process.on(signal, () => {
+    for (const run of liveRuns)
+      for (const pid of processTree(run.proc.pid, run.marker)) try { process.kill(pid, 'SIGKILL'); } catch { /* gone */ }
+    for (const proc of liveServers) try { proc.kill('SIGKILL'); } catch { /* gone */ }
+    process.exit(130);
+  });
+
 // ---- X servers ---------------------------------------------------------------------------------
 let nextDisplay = 200 + Math.floor(Math.random() * 300);
 async function startX() {
@@ -164,8 +177,11 @@ async function startX() {
       { stdio: 'ignore' });
     // The socket appears a moment before the server answers: wait for a first capture.
     for (let i = 0; i < 100; i++) {
-      if (existsSync(`/tmp/.X11-unix/X${n}`) && (await capture(`:${n}`).then(() => true, () => false)))
+      if (existsSync(`/tmp/.X11-unix/X${n}`) && (await capture(`:${n}`).then(() => true, () => false))) {
+        liveServers.add(proc);
+        proc.once('exit', () => liveServers.delete(proc));
         return { display: `:${n}`, proc };
+      }
       if (proc.exitCode !== null) break;
       await sleep(20);
     }
@@ -287,10 +303,13 @@ async function launch(program, display, url) {
   const args = typeof program.args === 'function' ? program.args(home, page) : program.args;
   const started = performance.now();
   const proc = spawn(program.cmd, args, { env, stdio: 'ignore' });
-  return { proc, home, marker, started, runId };
+  const run = { proc, home, marker, started, runId };
+  liveRuns.add(run);
+  return run;
 }
 async function finish(run) {
   run.ended = true;
+  liveRuns.delete(run);
   await stopProc(run.proc);
   for (const pid of processTree(run.proc.pid, run.marker)) try { process.kill(pid, 'SIGKILL'); } catch { /* gone */ }
   rmSync(run.home, { recursive: true, force: true });
