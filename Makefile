@@ -20,7 +20,7 @@ BUILD_DIR   ?= build/desktop
 SERVICE_PORT = $(shell node -p "new URL(require('./config/build.json').serviceOrigin).port || 80")
 
 .PHONY: workers all setup web desktop run dev service test test-check test-unit test-http test-browser \
-        test-desktop bench bench-shell bench-home clean
+        test-desktop bench bench-shell bench-home bench-floor clean
 
 all: web desktop
 
@@ -122,6 +122,17 @@ bench-shell: desktop
 	cmake -S desktop -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DVELTRIM_TEST_BUILD=ON >/dev/null
 	cmake --build $(BUILD_DIR)-bench -j2 --target veltrim
 	xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" node desktop/bench/bench_write.mjs $(BUILD_DIR)-bench/veltrim 5
+
+# The cost floor of the rolling figures: a bare page with only the home screen's two odometers
+# (desktop/bench/floor), in a shell built around it and in MiniBrowser painting without
+# compositing, beside the release shell with the whole front end (3 alternated rounds).
+bench-floor: desktop
+	node desktop/bench/floor/build.mjs $(BUILD_DIR)-floor-page
+	cmake -S desktop -B $(BUILD_DIR)-floor -DCMAKE_BUILD_TYPE=Release -DVELTRIM_WEB_DIST=$(abspath $(BUILD_DIR))-floor-page >/dev/null
+	cmake --build $(BUILD_DIR)-floor -j2 --target veltrim
+	node desktop/bench/bench_shell.mjs --shell $(BUILD_DIR)-floor/veltrim --label "floor shell" --idle-subject "shell=$(BUILD_DIR)/veltrim" \
+	  --dist $(BUILD_DIR)-floor-page --minibrowser-env WEBKIT_DISABLE_COMPOSITING_MODE=1 --no-chromium --no-startup \
+	  --rounds 3 --idle 80 --window 60
 
 clean:
 	rm -rf build web/dist test-results

@@ -5,6 +5,10 @@
 //   - idle CPU (% of one core) on the home screen with the clock ticking, over the last
 //     minute before the sample, summed over the program's whole process tree;
 //   - PSS of the process tree (summed from /proc/<pid>/smaps_rollup) at the sample.
+// Chromium runs twice: on its GPU path (under Xvfb that is its software GL) and with
+// `--disable-gpu` (software compositing, its cheapest way), and the shell's CPU is also given as
+// a ratio to the cheaper of the two in each round. Every page reports its viewport to the bench,
+// which resizes the browsers' windows until their pages get the shell's client area.
 // Every program runs on an X server of its own, in a fresh home folder (the file cache is
 // warmed by one unmeasured start of each first). Start-ups run one after another, in an order
 // that alternates from round to round; the idle phases of one round run side by side, so
@@ -15,10 +19,13 @@
 //     --idle S            seconds from start to the idle sample (default 180)
 //     --window S          seconds of CPU time counted before the sample (default 60)
 //     --shell PATH        the release shell (default build/desktop/veltrim)
+//     --label TEXT        its label in the figures (default shell)
 //     --dist DIR          the built front end (default web/dist)
 //     --subject LABEL=PATH[,VAR=VALUE...]   an extra shell build to measure beside the others,
 //                         with environment variables for WebKit (repeatable)
 //     --idle-subject LABEL=PATH[,VAR=VALUE...]   the same, measured in the idle phase only
+//     --minibrowser-env VAR=VALUE[,VAR=VALUE...]   environment of MiniBrowser (as
+//                         WEBKIT_DISABLE_COMPOSITING_MODE=1: painted without compositing)
 //     --no-chromium, --no-minibrowser, --no-startup, --no-idle
 //     --snap DIR          save each program's last start-up capture there as PNG
 import { spawn, execFileSync } from 'node:child_process';
@@ -37,8 +44,8 @@ const VIEW = { width: 420, height: 780 };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function parseArgs(argv) {
-  const o = { rounds: 7, idle: 180, window: 60, shell: 'build/desktop/veltrim', dist: 'web/dist', subjects: [],
-    chromium: true, minibrowser: true, startup: true, idleRuns: true, snap: null };
+  const o = { rounds: 7, idle: 180, window: 60, shell: 'build/desktop/veltrim', label: 'shell', dist: 'web/dist', subjects: [],
+    chromium: true, minibrowser: true, minibrowserEnv: {}, startup: true, idleRuns: true, snap: null };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const next = () => argv[++i];
@@ -46,8 +53,10 @@ function parseArgs(argv) {
     else if (a === '--idle') o.idle = Number(next());
     else if (a === '--window') o.window = Number(next());
     else if (a === '--shell') o.shell = next();
+    else if (a === '--label') o.label = next();
     else if (a === '--dist') o.dist = next();
     else if (a === '--snap') o.snap = next();
+    else if (a === '--minibrowser-env') o.minibrowserEnv = Object.fromEntries(next().split(',').map((v) => v.split(/=(.*)/s).slice(0, 2)));
     else if (a === '--no-chromium') o.chromium = false;
     else if (a === '--no-minibrowser') o.minibrowser = false;
     else if (a === '--no-startup') o.startup = false;
@@ -68,7 +77,13 @@ const opts = parseArgs(process.argv.slice(2));
 // Every program starts with a monthly pay stored, so that the earnings figure rolls on every
 // 80 ms tick as it does for a user (with the default pay of 0 only the countdown would move).
 const SEEDED = { salary_params: JSON.stringify({ monthlySalary: 9000 }) };
-const SEED_SCRIPT = `for (const [k, v] of Object.entries(${JSON.stringify(SEEDED)})) if (localStorage.getItem(k) === null) localStorage.setItem(k, v);`;
+const SEED_SCRIPT = `for (const [k, v] of Object.entries(${JSON.stringify(SEEDED)})) if (localStorage.getItem(k) === null) localStorage.setItem(k, v);
+{
+  const run = new URLSearchParams(location.search).get('bench-run') || '';
+  const report = () => fetch('/__viewport?run=' + encodeURIComponent(run) + '&w=' + innerWidth + '&h=' + innerHeight).catch(() => {});
+  addEventListener('load', report);
+  addEventListener('resize', report);
+}`;
 
 // The shell keeps local storage in WebKit's SQLite file of its origin, inside its data folder;
 // the file is written before the shell starts (values are UTF-16 text).
@@ -107,11 +122,19 @@ for (const tool of ['Xvfb', 'xwd', 'xdotool']) {
 if (!existsSync(opts.shell)) throw new Error(`${opts.shell} is missing: make desktop builds it`);
 
 // ---- the front end over loopback HTTP --------------------------------------------------------
+// The last viewport each browser run's page reported, by run id.
+const viewports = new Map();
 const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
   '.webp': 'image/webp', '.png': 'image/png', '.json': 'application/json', '.svg': 'image/svg+xml' };
 function serveDist() {
   const server = createServer((req, res) => {
     let path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (path === '/__viewport') {
+      const q = new URL(req.url, 'http://x').searchParams;
+      viewports.set(q.get('run'), { width: Number(q.get('w')), height: Number(q.get('h')) });
+      res.writeHead(204).end();
+      return;
+    }
     if (path === '/__seed.js') {
       res.writeHead(200, { 'Content-Type': 'text/javascript' }).end(SEED_SCRIPT);
       return;
@@ -131,6 +154,19 @@ function serveDist() {
   return new Promise((r) => server.listen(0, '127.0.0.1', () => r(server)));
 }
 
+// ---- what is running -----------------------------------------------------------------------------
+// An interrupted bench takes its programs and X servers with it: every process it started, and
+// every process of their trees, would otherwise go on running (and loading the machine).
+const liveRuns = new Set();
+const liveServers = new Set();
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP'])
+  process.on(signal, () => {
+    for (const run of liveRuns)
+      for (const pid of processTree(run.proc.pid, run.marker)) try { process.kill(pid, 'SIGKILL'); } catch { /* gone */ }
+    for (const proc of liveServers) try { proc.kill('SIGKILL'); } catch { /* gone */ }
+    process.exit(130);
+  });
+
 // ---- X servers ---------------------------------------------------------------------------------
 let nextDisplay = 200 + Math.floor(Math.random() * 300);
 async function startX() {
@@ -141,8 +177,11 @@ async function startX() {
       { stdio: 'ignore' });
     // The socket appears a moment before the server answers: wait for a first capture.
     for (let i = 0; i < 100; i++) {
-      if (existsSync(`/tmp/.X11-unix/X${n}`) && (await capture(`:${n}`).then(() => true, () => false)))
+      if (existsSync(`/tmp/.X11-unix/X${n}`) && (await capture(`:${n}`).then(() => true, () => false))) {
+        liveServers.add(proc);
+        proc.once('exit', () => liveServers.delete(proc));
         return { display: `:${n}`, proc };
+      }
       if (proc.exitCode !== null) break;
       await sleep(20);
     }
@@ -233,52 +272,104 @@ function writePng(path, frame) {
 
 // ---- the programs -------------------------------------------------------------------------------------
 function programs(url) {
-  const list = [{ label: 'shell', cmd: resolve(opts.shell), args: [], env: {}, startup: true, shell: true }];
+  const list = [{ label: opts.label, cmd: resolve(opts.shell), args: [], env: {}, startup: true, shell: true }];
   for (const s of opts.subjects) list.push({ label: s.label, cmd: s.path, args: [], env: s.env, startup: s.startup, shell: true });
   if (opts.minibrowser && existsSync(MINIBROWSER))
-    list.push({ label: 'MiniBrowser', cmd: MINIBROWSER, args: [url], env: {}, startup: true, resize: 'MiniBrowser' });
-  if (opts.chromium && existsSync(CHROMIUM))
-    list.push({ label: 'Chromium app', cmd: CHROMIUM, startup: false, env: {},
-      args: (home) => [`--app=${url}`, `--user-data-dir=${join(home, 'chromium')}`, `--window-size=${VIEW.width},${VIEW.height}`,
-        '--window-position=0,0', '--no-first-run', '--no-default-browser-check', '--disable-sync', '--no-sandbox',
-        '--password-store=basic', '--disable-background-networking'] });
+    list.push({ label: 'MiniBrowser', cmd: MINIBROWSER, args: (home, page) => [page], env: opts.minibrowserEnv, startup: true,
+      windowClass: 'MiniBrowser', chrome: 47 });
+  if (opts.chromium && existsSync(CHROMIUM)) {
+    const chromium = (extra) => (home, page) => [`--app=${page}`, `--user-data-dir=${join(home, 'chromium')}`,
+      `--window-size=${VIEW.width},${VIEW.height}`, '--window-position=0,0', '--no-first-run', '--no-default-browser-check',
+      '--disable-sync', '--no-sandbox', '--password-store=basic', '--disable-background-networking', ...extra];
+    // Its GPU path: under Xvfb, compositing through its software GL.
+    list.push({ label: 'Chromium GPU', cmd: CHROMIUM, startup: false, env: {}, args: chromium([]), windowClass: 'chromium' });
+    // Software compositing: Chromium's cheapest way on a machine without a GPU.
+    list.push({ label: 'Chromium sw', cmd: CHROMIUM, startup: false, env: {}, args: chromium(['--disable-gpu']),
+      windowClass: 'chromium', cheapPeer: true });
+  }
   return list;
 }
 
 let runCounter = 0;
-async function launch(program, display) {
+async function launch(program, display, url) {
   const home = mkdtempSync(join(tmpdir(), 'veltrim-bench-'));
   const marker = `VELTRIM_BENCH_RUN=${process.pid}-${++runCounter}`;
   const env = { ...process.env, ...(TZ ? { TZ } : {}), ...program.env, DISPLAY: display, HOME: home, XDG_DATA_HOME: join(home, 'data'),
     XDG_CACHE_HOME: join(home, 'cache'), XDG_CONFIG_HOME: join(home, 'config'), [marker.split('=')[0]]: marker.split('=')[1] };
   delete env.WAYLAND_DISPLAY;
   if (program.shell) seedShellStorage(env.XDG_DATA_HOME);
-  const args = typeof program.args === 'function' ? program.args(home) : program.args;
+  const runId = `r${runCounter}`;
+  const page = `${url}?bench-run=${runId}`;
+  const args = typeof program.args === 'function' ? program.args(home, page) : program.args;
   const started = performance.now();
   const proc = spawn(program.cmd, args, { env, stdio: 'ignore' });
-  return { proc, home, marker, started };
+  const run = { proc, home, marker, started, runId };
+  liveRuns.add(run);
+  return run;
 }
 async function finish(run) {
+  run.ended = true;
+  liveRuns.delete(run);
   await stopProc(run.proc);
   for (const pid of processTree(run.proc.pid, run.marker)) try { process.kill(pid, 'SIGKILL'); } catch { /* gone */ }
   rmSync(run.home, { recursive: true, force: true });
 }
-// MiniBrowser opens a larger window than the shell: give its page the shell's client area
-// (plus its tool bar) so that both draw the same number of pixels.
-async function resizeTo(display, className) {
-  for (let i = 0; i < 200; i++) {
-    try {
-      const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--class', className], { env: { ...process.env, DISPLAY: display } })
-        .toString().trim().split('\n').filter(Boolean);
-      if (ids.length) {
-        for (const id of ids) execFileSync('xdotool', ['windowsize', id, String(VIEW.width), String(VIEW.height + 47)],
-          { env: { ...process.env, DISPLAY: display } });
-        return true;
-      }
-    } catch { /* not mapped yet */ }
-    await sleep(10);
+// A browser's window holds more than its page (MiniBrowser's tool bar, Chromium's own title
+// bar): each window is resized by what its page reports to lack, until the page gets the shell's
+// client area. Returns the viewport the page last reported (null when it never did).
+function windowIds(display, className) {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--class', className],
+      { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'pipe', 'ignore'] })
+      .toString().trim().split('\n').filter(Boolean);
+  } catch {
+    return []; // not mapped yet
   }
-  return false;
+}
+function windowSize(display, id) {
+  const out = execFileSync('xdotool', ['getwindowgeometry', '--shell', id],
+    { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+  return { width: Number(/WIDTH=(\d+)/.exec(out)[1]), height: Number(/HEIGHT=(\d+)/.exec(out)[1]) };
+}
+async function fitViewport(display, className, run, chrome = 0) {
+  const runId = run.runId;
+  const deadline = performance.now() + 20000;
+  let fixes = 0;
+  let sized = false;
+  while (performance.now() < deadline && !run.ended) {
+    const seen = viewports.get(runId);
+    const ids = windowIds(display, className);
+    // At once when the window appears, as large as the page plus the browser's own bars, so
+    // that the first page drawn already has its size; the page's report corrects the rest.
+    if (!sized && ids.length) {
+      sized = true;
+      for (const id of ids)
+        try {
+          execFileSync('xdotool', ['windowsize', id, String(VIEW.width), String(VIEW.height + chrome)],
+            { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+        } catch { /* not mapped yet */ }
+      if (!seen) continue;
+    }
+    if (seen && ids.length) {
+      const dw = VIEW.width - seen.width, dh = VIEW.height - seen.height;
+      if (dw === 0 && dh === 0) return seen;
+      if (fixes >= 4) return seen;
+      fixes++;
+      viewports.delete(runId);
+      // The largest window of the class is the browser's top level.
+      const sized = ids.map((id) => { try { return { id, ...windowSize(display, id) }; } catch { return null; } }).filter(Boolean);
+      const top = sized.sort((a, b) => b.width * b.height - a.width * a.height)[0];
+      try {
+        if (top)
+          execFileSync('xdotool', ['windowsize', top.id, String(top.width + dw), String(top.height + dh)],
+            { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+      } catch { /* the window went */ }
+      await sleep(300);
+      continue;
+    }
+    await sleep(50);
+  }
+  return viewports.get(runId) ?? null;
 }
 
 // Start to home screen drawn: captures are taken as fast as xwd allows until the screen has held
@@ -287,10 +378,10 @@ async function resizeTo(display, className) {
 const SETTLE_MS = 2500, LIMIT_MS = 60000, SAME = 0.01;
 async function timeStartup(program, url) {
   const x = await startX();
-  const run = await launch(program, x.display);
+  const run = await launch(program, x.display, url);
   const frames = [];
   try {
-    if (program.resize) resizeTo(x.display, program.resize);
+    if (program.windowClass) fitViewport(x.display, program.windowClass, run, program.chrome);
     let lastChange = 0;
     while (true) {
       const t0 = performance.now();
@@ -316,11 +407,12 @@ async function timeStartup(program, url) {
 }
 
 // Idle: start, wait until the sample, count CPU over the window before it, read PSS at it.
-async function idleRun(program) {
+async function idleRun(program, url) {
   const x = await startX();
-  const run = await launch(program, x.display);
+  const run = await launch(program, x.display, url);
   try {
-    if (program.resize) await resizeTo(x.display, program.resize);
+    // The shell's page fills its client area, which is the size every page gets.
+    const viewport = program.windowClass ? await fitViewport(x.display, program.windowClass, run, program.chrome) : VIEW;
     const at = (s) => sleep(Math.max(0, run.started + s * 1000 - performance.now()));
     await at(opts.idle - opts.window);
     const before = cpuTicks(processTree(run.proc.pid, run.marker));
@@ -333,7 +425,7 @@ async function idleRun(program) {
     let ticks = 0;
     for (const [pid, t] of after) ticks += t - (before.get(pid) ?? 0);
     if (run.proc.exitCode !== null) throw new Error(`${program.label} exited during the idle run`);
-    return { cpu: (100 * ticks) / CLK_TCK / secs, pssMB: pss / 1024, processes: pids.length };
+    return { cpu: (100 * ticks) / CLK_TCK / secs, pssMB: pss / 1024, processes: pids.length, viewport };
   } finally {
     await finish(run);
     await stopProc(x.proc);
@@ -348,14 +440,15 @@ const median = (xs) => {
 const fmt = (x, d) => x.toFixed(d);
 function line(label, xs, unit, d) {
   xs = xs.filter((x) => Number.isFinite(x));
-  return `${label.padEnd(14)} median ${fmt(median(xs), d).padStart(7)} ${unit}   range ${fmt(Math.min(...xs), d)}-${fmt(Math.max(...xs), d)}   runs: ${xs.map((x) => fmt(x, d)).join(', ')}`;
+  return `${label.padEnd(20)} median ${fmt(median(xs), d).padStart(7)} ${unit}   range ${fmt(Math.min(...xs), d)}-${fmt(Math.max(...xs), d)}   runs: ${xs.map((x) => fmt(x, d)).join(', ')}`;
 }
 
 const server = await serveDist();
 const url = `http://127.0.0.1:${server.address().port}/index.html`;
 const list = programs(url);
 const startupList = list.filter((p) => p.startup);
-const results = new Map(list.map((p) => [p.label, { startup: [], cpu: [], pss: [], ratioStart: [], ratioCpu: [], ratioPss: [] }]));
+const results = new Map(list.map((p) => [p.label, { startup: [], cpu: [], pss: [], ratioStart: [], ratioCpu: [], ratioPss: [], ratioBest: [], ratioShell: [], viewports: new Set() }]));
+const chromiums = list.filter((p) => p.label.startsWith('Chromium'));
 const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ')[0];
 console.log(`bench-shell: ${opts.rounds} rounds; idle sample at ${opts.idle} s, CPU over the ${opts.window} s before it; load ${load()}`);
 console.log(`time zone ${TZ ?? 'of the machine (no zone has a working afternoon now)'}: local time ${new Date().toLocaleString('en-GB', { timeZone: TZ ?? undefined, weekday: 'short', hour: '2-digit', minute: '2-digit' })}`);
@@ -375,10 +468,19 @@ try {
         }
       }
     if (opts.idleRuns) {
-      const idle = await Promise.all((round % 2 ? [...list].reverse() : list).map(async (p) => [p.label, await idleRun(p)]));
+      const idle = await Promise.all((round % 2 ? [...list].reverse() : list).map(async (p) => [p.label, await idleRun(p, url)]));
       for (const [label, r] of idle) {
         results.get(label).cpu.push(r.cpu);
         results.get(label).pss.push(r.pssMB);
+        results.get(label).viewports.add(r.viewport ? `${r.viewport.width}x${r.viewport.height}` : 'not reported');
+      }
+      // Another build of the shell is compared with the shell of the same round.
+      for (const p of list)
+        if (p.shell && p !== list[0]) results.get(p.label).ratioShell.push(results.get(p.label).cpu.at(-1) / results.get(list[0].label).cpu.at(-1));
+      // The cheaper Chromium of this round is the shell's peer for CPU.
+      if (chromiums.length) {
+        const best = Math.min(...chromiums.map((p) => results.get(p.label).cpu.at(-1)));
+        for (const p of list) if (p.shell) results.get(p.label).ratioBest.push(results.get(p.label).cpu.at(-1) / best);
       }
     }
     const peer = results.get('MiniBrowser');
@@ -407,6 +509,11 @@ if (opts.idleRuns) {
   console.log(`\nidle CPU on the home screen, % of one core over ${opts.window} s`);
   for (const p of list) console.log(line(p.label, results.get(p.label).cpu, '% ', 1));
   for (const p of list) if (results.get(p.label).ratioCpu.length) console.log(line(`  ${p.label}/MB`, results.get(p.label).ratioCpu, 'x ', 2));
+  for (const p of list)
+    if (results.get(p.label).ratioShell.length) console.log(line(`  ${p.label}/${list[0].label}`, results.get(p.label).ratioShell, 'x ', 2));
+  for (const p of list)
+    if (results.get(p.label).ratioBest.length) console.log(line(`  ${p.label}/best Chromium`, results.get(p.label).ratioBest, 'x ', 2));
+  console.log(`page viewports: ${list.map((p) => `${p.label} ${[...results.get(p.label).viewports].join(' ')}`).join(', ')}`);
   console.log(`\nPSS of the process tree after ${opts.idle} s`);
   for (const p of list) console.log(line(p.label, results.get(p.label).pss, 'MB', 0));
   for (const p of list) if (results.get(p.label).ratioPss.length) console.log(line(`  ${p.label}/MB`, results.get(p.label).ratioPss, 'x ', 2));

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "bridge_script.hpp"
+#include "core/compositing.hpp"
 #include "core/data_folder.hpp"
+#include "gl_renderer.hpp"
 #include "icons.hpp"
 #include "scheme.hpp"
 #ifdef VELTRIM_TEST_BUILD
@@ -19,10 +21,26 @@ namespace {
 // The page is a clock that keeps a few small figures moving all day. With accelerated
 // compositing the engine composites the whole page for every frame of its transitions, which
 // with software GL (machines without a working GPU driver) costs several times what painting
-// the changed parts on the CPU does, and holds far more memory; the page is too small for a GPU
-// to make compositing pay off either, so compositing stays off.
-void tune_web_view_settings(WebKitSettings* settings) {
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+// the changed parts on the CPU does, and holds far more memory: there the page is painted
+// without compositing. A real GPU moves the digit strips as layers, so there the engine's own
+// policy stays.
+void tune_web_view_settings(WebKitSettings* settings, Compositing compositing) {
+    if (compositing == Compositing::Never)
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
+// Chosen once per run: the user's forced choice, else from the GL renderer.
+Compositing choose_compositing() {
+    const char* value = g_getenv(kCompositingVariable);
+    const ParsedCompositingRequest parsed = parse_compositing_request(value);
+    if (!parsed.valid)
+        log_warning(std::string(kCompositingVariable) + "=" + value + " is not understood (on, off or auto): choosing from the GL renderer");
+    if (parsed.request != CompositingRequest::Automatic) return decide_compositing(parsed.request, std::nullopt);
+    const std::optional<std::string> renderer = probe_gl_renderer(gdk_display_get_default());
+    const Compositing choice = decide_compositing(parsed.request, renderer);
+    g_debug("GL renderer %s: %s", renderer ? renderer->c_str() : "(none)",
+            choice == Compositing::Never ? "painted without compositing" : "the engine's compositing policy");
+    return choice;
 }
 
 // The top-level page stays on the app's origin: navigations elsewhere (a changed location, a
@@ -83,6 +101,7 @@ void Runtime::create_web_context() {
                                                           cache_dir.get(), nullptr));
     web_context_ = adopt(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
     register_app_scheme(web_context_.get(), context_);
+    compositing_ = choose_compositing();
     context_.assets.set_up();
 }
 
@@ -144,7 +163,7 @@ void Runtime::create_window(const MainWindowSettings& s) {
     WebKitSettings* settings = webkit_web_view_get_settings(host.view);
     webkit_settings_set_enable_javascript(settings, !s.javascript_disabled);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
-    tune_web_view_settings(settings);
+    tune_web_view_settings(settings, compositing_);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(host.view));  // the window owns the view
     g_signal_connect(host.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(host.view, "load-changed", G_CALLBACK(on_load_changed), &host);

@@ -15,6 +15,7 @@
 #include "bridge.hpp"
 #include "core/app_context.hpp"
 #include "core/app_scheme.hpp"
+#include "core/compositing.hpp"
 #include "core/file_write.hpp"
 #include "core/platform.hpp"
 #include "gobject_ptr.hpp"
@@ -73,6 +74,7 @@ private:
     GrantedPaths granted_;
     GObjectPtr<WebKitWebsiteDataManager> data_manager_;
     GObjectPtr<WebKitWebContext> web_context_;
+    Compositing compositing_ = Compositing::Never;
     std::list<WindowHost> windows_;
     int open_ = 0;
     FileWriter writer_;  // last, so that it goes first and a running write finishes

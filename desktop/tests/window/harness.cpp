@@ -53,6 +53,9 @@ Shell::Shell(const ShellOptions& o) {
         auto eq = kv.find('=');
         if (eq != std::string::npos) env[kv.substr(0, eq)] = kv.substr(eq + 1);
     }
+    // The shell's one variable comes from the test alone.
+    env.erase("VELTRIM_COMPOSITING");
+    for (const auto& [k, v] : o.env) env[k] = v;
     env["HOME"] = o.home.string();
     env["XDG_DATA_HOME"] = (o.data_home ? *o.data_home : o.home / "data").string();
     env["XDG_CACHE_HOME"] = (o.home / "cache").string();

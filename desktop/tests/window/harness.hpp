@@ -39,6 +39,7 @@ struct ShellOptions {
     std::optional<std::string> confirm;     // "ok" to accept confirmation dialogs
     std::vector<std::string> args;          // command-line arguments
     std::vector<std::string> wrapper;       // a command that runs the shell (its arguments follow)
+    std::map<std::string, std::string> env; // further environment variables
     bool without_display = false;
 };
 

@@ -402,19 +402,36 @@ TEST(ShellWindow, SettingsScreenExportsThroughTheSaveDialogIntoTheChosenFile) {
     EXPECT_EQ(shell.wait_exit(), 0);
 }
 
-// A clock that moves a few figures all day is painted without accelerated compositing: with it,
-// every frame of a transition composites the whole page (several times the CPU with software GL).
+// A clock that moves a few figures all day is painted without accelerated compositing where GL
+// draws on the CPU (this machine: no GPU): with it, every frame of a transition composites the
+// whole page (several times the CPU with software GL). VELTRIM_COMPOSITING forces either way.
 // The page sees the difference: 3D transforms are only rendered by the compositor.
-TEST(ShellWindow, PageIsPaintedWithoutAcceleratedCompositing) {
+struct CompositingCase {
+    const char* variable;  // null: unset
+    bool composited;
+};
+
+class ShellCompositing : public ::testing::TestWithParam<CompositingCase> {};
+
+TEST_P(ShellCompositing, FollowsTheVariableElseTheSoftwareRenderer) {
     TempDir home;
+    ShellOptions options;
+    if (GetParam().variable) options.env["VELTRIM_COMPOSITING"] = GetParam().variable;
     auto run = run_script(home.path(), R"JS(
       return { transform3d: matchMedia('(-webkit-transform-3d)').matches,
                mediaQueryKnown: matchMedia('(-webkit-transform-3d)').media !== 'not all' };
-    )JS");
+    )JS", options);
     EXPECT_EQ(json::write(at(run.result, "mediaQueryKnown")), "true") << json::write(run.result);
-    EXPECT_EQ(json::write(at(run.result, "transform3d")), "false") << json::write(run.result);
+    EXPECT_EQ(json::write(at(run.result, "transform3d")), GetParam().composited ? "true" : "false") << json::write(run.result);
     EXPECT_EQ(run.exit_code, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Variable, ShellCompositing,
+                         ::testing::Values(CompositingCase{nullptr, false}, CompositingCase{"off", false},
+                                           CompositingCase{"on", true}),
+                         [](const ::testing::TestParamInfo<CompositingCase>& info) {
+                             return std::string(info.param.variable ? info.param.variable : "unset");
+                         });
 
 }  // namespace
 }  // namespace veltrim::testing

@@ -15,6 +15,7 @@ import {
 import { MANUAL_WORK_HISTORY_KEY, PARAMS_RECOVERY_BACKUP_KEY, STORAGE_KEYS } from './keys';
 import type { KeyValueStore } from './local-store';
 import { copyJson, isWorkLogEntry, readableWorkLog, sanitizeParams, validateParams } from './validate';
+import { jsonCopy } from './json-copy';
 
 /** The slacking state. */
 export interface FishingState {
@@ -111,7 +112,7 @@ export function createStorageService(store: KeyValueStore, options: StorageServi
     };
     store.set(STORAGE_KEYS.SALARY_PARAMS, toStore);
     // Give back what a later read finds, not the caller's object.
-    return JSON.parse(JSON.stringify(toStore)) as SalaryParams;
+    return jsonCopy(toStore);
   }
 
   function resetParams(): SalaryParams {

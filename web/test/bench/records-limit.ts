@@ -5,7 +5,7 @@
 // figures for a wish list of 1,000 wishes. The add is measured with the list scrolled to its end,
 // where the add form is. Run after `npm run build`:
 //   node --import tsx web/test/bench/records-limit.ts [rounds]
-// It starts its own `vite preview` of web/dist on a free port and prints medians and ranges of the
+// It starts its own `vite preview` of web/dist (or of BENCH_DIST) on a free port and prints medians and ranges of the
 // rounds; nothing is asserted.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
@@ -16,6 +16,8 @@ import { freeLoopbackPort } from '../free-port';
 
 const ROOT = fileURLToPath(new URL('../../..', import.meta.url));
 const ROUNDS = Number(process.argv[2] ?? process.env.BENCH_ROUNDS ?? 7);
+// BENCH_DIST=<dir>: another build to measure than web/dist.
+const DIST = process.env.BENCH_DIST ?? null;
 const SIZES = [3_000, 9_999];
 const WISHES = 1_000;
 const GOALS = { draw: 300, add: 50 };
@@ -167,7 +169,7 @@ async function main(): Promise<void> {
   const port = await freeLoopbackPort();
   const server: ChildProcess = spawn(
     'npx',
-    ['vite', 'preview', '--config', 'web/vite.config.ts', '--port', String(port), '--strictPort'],
+    ['vite', 'preview', '--config', 'web/vite.config.ts', '--port', String(port), '--strictPort', ...(DIST ? ['--outDir', DIST] : [])],
     { cwd: ROOT, stdio: 'ignore', detached: true },
   );
   const browser = await chromium.launch({
