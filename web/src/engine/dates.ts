@@ -20,6 +20,10 @@ export function localDate(year: number, monthIndex: number, day: number, hours =
 
 /** Number of days of a month (1 to 12), by the Gregorian calendar for every year. */
 export function daysInMonth(year: number, month: number): number {
+  // Plain arithmetic: the validator calls this once per stored date (10,000 records at a save).
+  if (month === 2) return (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0 ? 29 : 28;
+  if (month === 4 || month === 6 || month === 9 || month === 11) return 30;
+  if (Number.isInteger(month) && month >= 1 && month <= 12) return 31;
   return localDate(year, month, 0).getDate();
 }
 

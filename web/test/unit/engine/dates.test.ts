@@ -19,6 +19,14 @@ describe('daysInMonth (months 1 to 12)', () => {
     expect(daysInMonth(year, month)).toBe(days);
   });
 
+  it('agrees with the calendar of Date for every month of four centuries', () => {
+    for (let year = 1800; year < 2200; year++) {
+      for (let month = 1; month <= 12; month++) {
+        expect(daysInMonth(year, month)).toBe(localDate(year, month, 0).getDate());
+      }
+    }
+  });
+
   it('keeps a local calendar date of the years 0 to 99 as given', () => {
     const date = localDate(50, 1, 28);
     expect([date.getFullYear(), date.getMonth(), date.getDate(), date.getHours()]).toEqual([50, 1, 28, 12]);
