@@ -5,7 +5,7 @@ import { STORAGE_KEYS } from '../store/keys';
 import { localStore, type KeyValueStore } from '../store/local-store';
 import { isKnownRevision, type ApiResult } from './api';
 import { isUsableAnswer } from './answers';
-import { SETTINGS_KEY, WORK_PREFIX, accountOutbox } from './entries';
+import { SETTINGS_KEY, WORK_PREFIX, holdsVersion } from './entries';
 import type { OutboxEntry } from './outbox';
 import { readDataOwner, settingsRevisionKey, wishIdsKey, workConflictsKey } from './owner';
 
@@ -64,10 +64,7 @@ export function applyAnswer(
 export function applySyncResult(store: KeyValueStore, account: string, entry: OutboxEntry, result: ApiResult): boolean {
   if (readDataOwner(store) !== account) return false;
   if (!isUsableAnswer(entry, result)) return false;
-  const latest = accountOutbox(store, account)
-    .entries()
-    .some((queued) => queued.key === entry.key && queued.revision === entry.revision);
-  return applyAnswer(store, account, entry, result, latest);
+  return applyAnswer(store, account, entry, result, holdsVersion(store, account, entry));
 }
 
 /**

@@ -5,7 +5,7 @@ import { localStore } from '../store/local-store';
 import { dataApi, isKnownRevision, isServiceId, type ApiResult } from './api';
 import { isUsableAnswer } from './answers';
 import { applyAnswer, recordCreatedWish } from './apply';
-import { accountOutbox, readSyncEntry, type SyncEntry } from './entries';
+import { accountOutbox, holdsVersion, readSyncEntry, type SyncEntry } from './entries';
 import type { Outbox, OutboxEntry } from './outbox';
 import { currentOwner, wishIdsKey } from './owner';
 import { STATUS_KEPT, STATUS_SYNCED, dispatchCloudState, syncStatus, wishSyncVersion } from './status';
@@ -98,9 +98,8 @@ async function sendEntry(entry: SyncEntry, account: string, outbox?: Outbox<Sync
     if (outbox) {
       outbox.settle(entry, apply);
     } else {
-      const own = accountOutbox(localStore, account);
-      const newBase = apply(own.entries().some((queued) => queued.key === entry.key && queued.revision === entry.revision));
-      if (newBase !== undefined) own.advanceBase(entry.key, entry.revision, newBase);
+      const newBase = apply(holdsVersion(localStore, account, entry));
+      if (newBase !== undefined) accountOutbox(localStore, account).advanceBase(entry.key, entry.revision, newBase);
     }
     if (replaced) dispatchCloudState();
   }
