@@ -14,8 +14,8 @@ import {
 } from '../engine';
 import { MANUAL_WORK_HISTORY_KEY, PARAMS_RECOVERY_BACKUP_KEY, STORAGE_KEYS } from './keys';
 import type { KeyValueStore } from './local-store';
-import { copyJson, isWorkLogEntry, readableWorkLog, sanitizeParams, validateParams } from './validate';
 import { jsonCopy } from './json-copy';
+import { isWorkLogEntry, readableWorkLog, sanitizeParams, validateParams } from './validate';
 
 /** The slacking state. */
 export interface FishingState {
@@ -43,7 +43,7 @@ export interface StorageService {
 
 /** A fresh copy of the defaults. */
 export function copyDefaultParams(): SalaryParams {
-  return copyJson(DEFAULT_PARAMS as SalaryParams);
+  return jsonCopy(DEFAULT_PARAMS as SalaryParams);
 }
 
 /** The day under the key when it is a readable day; a damaged value counts as no entry. */

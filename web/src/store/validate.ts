@@ -9,6 +9,7 @@ import {
   isRecord,
   type SalaryParams,
 } from '../engine';
+import { jsonCopy } from './json-copy';
 
 /** Most rest days a settings record may list. */
 export const MAX_REST_DATES = 3660;
@@ -229,22 +230,9 @@ export function isSettingsRecord(value: unknown): boolean {
   return validateParams({ ...DEFAULT_PARAMS, ...value }) === null;
 }
 
-/** A deep copy of a JSON value (members of objects keep their order). */
-export function copyJson<T>(value: T): T {
-  if (Array.isArray(value)) return value.map((item) => copyJson(item)) as T;
-  if (isRecord(value)) {
-    const copy: JsonRecord = {};
-    for (const name of Object.keys(value)) {
-      Object.defineProperty(copy, name, { value: copyJson(value[name]), enumerable: true, writable: true, configurable: true });
-    }
-    return copy as T;
-  }
-  return value;
-}
-
 function copyFields(defaults: SalaryParams): JsonRecord {
   const result: JsonRecord = {};
-  for (const field of PARAM_FIELDS) result[field] = copyJson(defaults[field]);
+  for (const field of PARAM_FIELDS) result[field] = jsonCopy(defaults[field]);
   return result;
 }
 
@@ -260,7 +248,7 @@ export function sanitizeParams(stored: unknown, defaults: SalaryParams): SalaryP
   for (const field of PARAM_FIELDS) {
     if (!hasOwn(stored, field)) continue;
     const candidate = { ...result, [field]: stored[field] };
-    if (validateParams(candidate) === null) result[field] = copyJson(stored[field]);
+    if (validateParams(candidate) === null) result[field] = jsonCopy(stored[field]);
   }
 
   // A working day such as 20:00 to 22:00 is refused field by field against the default
@@ -279,7 +267,7 @@ export function sanitizeParams(stored: unknown, defaults: SalaryParams): SalaryP
     result.extraIncome = stored.extraIncome
       .filter(isValidExtraIncome)
       .slice(0, MAX_EXTRA_INCOME)
-      .map((item) => copyJson(item));
+      .map((item) => jsonCopy(item));
   }
   return result as unknown as SalaryParams;
 }
