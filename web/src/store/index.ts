@@ -6,3 +6,4 @@ export * from './local-store';
 export * from './keys';
 export * from './storage';
 export * from './stores';
+export * from './wish';

@@ -1,7 +1,7 @@
 // The checks of what the service answers, by the rules that check what the user types, before
 // anything of it is stored.
 import { isRecord } from '../engine';
-import { isSettingsRecord, isWorkLogEntry } from '../store';
+import { isSettingsRecord, isWishItem, isWorkLogEntry } from '../store';
 import { isServiceId, type ApiResult } from './api';
 import { SETTINGS_KEY, WISH_CREATE_PREFIX, WORK_PREFIX } from './entries';
 import type { OutboxEntry } from './outbox';
@@ -30,18 +30,7 @@ export function isUsableAnswer(entry: OutboxEntry, result: ApiResult): boolean {
   return true;
 }
 
-/** True for a list of wish records: an id, a name, a price and the done flag each. */
+/** True for a list of wish records, each checked as the stored list's wishes are. */
 export function isWishList(value: unknown): value is unknown[] {
-  return (
-    Array.isArray(value) &&
-    value.every(
-      (wish) =>
-        isRecord(wish) &&
-        isServiceId(wish.id) &&
-        typeof wish.name === 'string' &&
-        typeof wish.price === 'number' &&
-        Number.isFinite(wish.price) &&
-        typeof wish.done === 'boolean',
-    )
-  );
+  return Array.isArray(value) && value.every(isWishItem);
 }

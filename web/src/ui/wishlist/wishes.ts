@@ -1,35 +1,13 @@
 // The wish list as stored under `wishlist`, and the texts a wish shows.
-import { formatFixed, formatPlain, isRecord } from '../../engine';
-import { STORAGE_KEYS, localStore } from '../../store';
+import { formatFixed, formatPlain } from '../../engine';
+import { STORAGE_KEYS, isWishItem, localStore, type WishItem } from '../../store';
 
-export interface WishItem {
-  id: string | number;
-  name: string;
-  price: number;
-  done: boolean;
-}
+export { isWishItem, type WishItem };
 
 export const WISHLIST_KEY = STORAGE_KEYS.WISHLIST;
 
 /** Longest wish name the service takes, in UTF-16 code units (after trimming). */
 export const MAX_WISH_NAME_LENGTH = 200;
-
-/**
- * True for a stored value that is a wish: an object with an id (a non-empty text or a finite
- * number), a text name, a finite price of at least 0 and a boolean `done`.
- */
-export function isWishItem(value: unknown): value is WishItem {
-  if (!isRecord(value)) return false;
-  const { id, name, price, done } = value;
-  return (
-    ((typeof id === 'string' && id !== '') || (typeof id === 'number' && Number.isFinite(id))) &&
-    typeof name === 'string' &&
-    typeof price === 'number' &&
-    Number.isFinite(price) &&
-    price >= 0 &&
-    typeof done === 'boolean'
-  );
-}
 
 /** The stored list as it is, items that are not wishes included; anything but a list reads as empty. */
 export function readStoredWishes(): unknown[] {

@@ -179,6 +179,7 @@ describe('the pull takes only records it can read', () => {
     ['a list with an item that is not a wish', [...localWishes, null]],
     ['a list with a wish whose id is an object', [{ id: {}, name: 'x', price: 1, done: false }]],
     ['a list with a wish whose price is text', [{ id: 5, name: 'x', price: '1', done: false }]],
+    ['a list with a wish whose price is below 0', [{ id: 5, name: 'x', price: -1, done: false }]],
     ['a list with a wish without its done flag', [{ id: 5, name: 'x', price: 1 }]],
   ])('a wish list that is %s leaves the local list whole', async (_name, data) => {
     answersOfPull(okAnswer(null), okAnswer({}), okAnswer(data));
