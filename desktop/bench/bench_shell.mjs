@@ -5,6 +5,10 @@
 //   - idle CPU (% of one core) on the home screen with the clock ticking, over the last
 //     minute before the sample, summed over the program's whole process tree;
 //   - PSS of the process tree (summed from /proc/<pid>/smaps_rollup) at the sample.
+// MiniBrowser runs twice as well: with WebKit's own compositing policy, and painting without
+// compositing (`WEBKIT_DISABLE_COMPOSITING_MODE=1`), the way the shell paints on a machine
+// without a GPU. Each figure of the shell is also given as a ratio to the better of the two in
+// each round (the faster start, the lower CPU, the smaller PSS).
 // Chromium runs twice: on its GPU path (under Xvfb that is its software GL) and with
 // `--disable-gpu` (software compositing, its cheapest way), and the shell's CPU is also given as
 // a ratio to the cheaper of the two in each round. Every page reports its viewport to the bench,
@@ -24,8 +28,8 @@
 //     --subject LABEL=PATH[,VAR=VALUE...]   an extra shell build to measure beside the others,
 //                         with environment variables for WebKit (repeatable)
 //     --idle-subject LABEL=PATH[,VAR=VALUE...]   the same, measured in the idle phase only
-//     --minibrowser-env VAR=VALUE[,VAR=VALUE...]   environment of MiniBrowser (as
-//                         WEBKIT_DISABLE_COMPOSITING_MODE=1: painted without compositing)
+//     --minibrowser-env VAR=VALUE[,VAR=VALUE...]   run one MiniBrowser only, with this
+//                         environment (as WEBKIT_DISABLE_COMPOSITING_MODE=1)
 //     --no-chromium, --no-minibrowser, --no-startup, --no-idle
 //     --snap DIR          save each program's last start-up capture there as PNG
 import { spawn, execFileSync } from 'node:child_process';
@@ -45,7 +49,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function parseArgs(argv) {
   const o = { rounds: 7, idle: 180, window: 60, shell: 'build/desktop/veltrim', label: 'shell', dist: 'web/dist', subjects: [],
-    chromium: true, minibrowser: true, minibrowserEnv: {}, startup: true, idleRuns: true, snap: null };
+    chromium: true, minibrowser: true, minibrowserEnv: null, startup: true, idleRuns: true, snap: null };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const next = () => argv[++i];
@@ -274,9 +278,13 @@ function writePng(path, frame) {
 function programs(url) {
   const list = [{ label: opts.label, cmd: resolve(opts.shell), args: [], env: {}, startup: true, shell: true }];
   for (const s of opts.subjects) list.push({ label: s.label, cmd: s.path, args: [], env: s.env, startup: s.startup, shell: true });
-  if (opts.minibrowser && existsSync(MINIBROWSER))
-    list.push({ label: 'MiniBrowser', cmd: MINIBROWSER, args: (home, page) => [page], env: opts.minibrowserEnv, startup: true,
-      windowClass: 'MiniBrowser', chrome: 47 });
+  if (opts.minibrowser && existsSync(MINIBROWSER)) {
+    const miniBrowser = (label, env) => ({ label, cmd: MINIBROWSER, args: (home, page) => [page], env, startup: true,
+      windowClass: 'MiniBrowser', chrome: 47, miniBrowser: true });
+    list.push(miniBrowser('MiniBrowser', opts.minibrowserEnv ?? {}));
+    // Painted without compositing, as the shell is on software GL.
+    if (!opts.minibrowserEnv) list.push(miniBrowser('MiniBrowser nc', { WEBKIT_DISABLE_COMPOSITING_MODE: '1' }));
+  }
   if (opts.chromium && existsSync(CHROMIUM)) {
     const chromium = (extra) => (home, page) => [`--app=${page}`, `--user-data-dir=${join(home, 'chromium')}`,
       `--window-size=${VIEW.width},${VIEW.height}`, '--window-position=0,0', '--no-first-run', '--no-default-browser-check',
@@ -372,10 +380,14 @@ async function fitViewport(display, className, run, chrome = 0) {
   return viewports.get(runId) ?? null;
 }
 
-// Start to home screen drawn: captures are taken as fast as xwd allows until the screen has held
-// still for a while; the home screen is drawn at the first capture that differs from the last
-// one by no more than the ticking figures do (1% of the screen).
-const SETTLE_MS = 2500, LIMIT_MS = 60000, SAME = 0.01;
+// Start to home screen drawn: captures are taken as fast as xwd allows until the home screen
+// has settled: for a while the screen has stayed within the ticking figures' change of one
+// screen (1% of it), most of its captures show the figures moving, and it differs from the empty
+// screen of the start. A window that holds still without ticking (an empty page, a page still
+// loading) has not drawn the home screen. The home screen is drawn at the first capture of that settled run: after the
+// cards' entrance has risen, so that a capture that happens to catch the page's first frame,
+// before the entrance starts, does not count as drawn.
+const SETTLE_MS = 2500, LIMIT_MS = 60000, SAME = 0.01, TICKING = 0.5;
 async function timeStartup(program, url) {
   const x = await startX();
   const run = await launch(program, x.display, url);
@@ -383,18 +395,26 @@ async function timeStartup(program, url) {
   try {
     if (program.windowClass) fitViewport(x.display, program.windowClass, run, program.chrome);
     let lastChange = 0;
+    let settledFrom = 0;
     while (true) {
       const t0 = performance.now();
       const frame = await capture(x.display);
       const t = (t0 + performance.now()) / 2 - run.started;
       const prev = frames.at(-1);
-      if (!prev || differing(prev.frame, frame) > SAME * frame.px.length) lastChange = t;
-      frames.push({ t, frame });
-      if (frames.length > 1 && t - lastChange > SETTLE_MS && differing(frames[0].frame, frame) > 0.05 * frame.px.length) break;
-      if (t > LIMIT_MS) throw new Error(`${program.label}: the screen did not settle`);
+      const moved = prev ? differing(prev.frame, frame) : 0;
+      if (!prev || moved > SAME * frame.px.length) {
+        lastChange = t;
+        settledFrom = frames.length;
+      }
+      frames.push({ t, frame, ticked: moved > 0 });
+      const settled = frames.slice(settledFrom);
+      if (frames.length > 1 && t - lastChange > SETTLE_MS && settled.filter((f) => f.ticked).length >= TICKING * settled.length &&
+          differing(frames[0].frame, frame) > 0.05 * frame.px.length) break;
+      if (t > LIMIT_MS) throw new Error(`${program.label}: the home screen was not drawn within ${LIMIT_MS / 1000} s`);
     }
     const last = frames.at(-1).frame;
-    const drawn = frames.find(({ frame }) => differing(frame, last) <= SAME * last.px.length);
+    const lastAway = frames.findLastIndex(({ frame }) => differing(frame, last) > SAME * last.px.length);
+    const drawn = frames[lastAway + 1];
     if (opts.snap) {
       mkdirSync(opts.snap, { recursive: true });
       writePng(join(opts.snap, `${program.label.replace(/\W+/g, '-')}.png`), last);
@@ -447,8 +467,15 @@ const server = await serveDist();
 const url = `http://127.0.0.1:${server.address().port}/index.html`;
 const list = programs(url);
 const startupList = list.filter((p) => p.startup);
-const results = new Map(list.map((p) => [p.label, { startup: [], cpu: [], pss: [], ratioStart: [], ratioCpu: [], ratioPss: [], ratioBest: [], ratioShell: [], viewports: new Set() }]));
+const results = new Map(list.map((p) => [p.label, { startup: [], cpu: [], pss: [], ratioStart: [], ratioCpu: [], ratioPss: [],
+  ratioBestStart: [], ratioBestMbCpu: [], ratioBestPss: [], ratioBest: [], ratioShell: [], viewports: new Set() }]));
 const chromiums = list.filter((p) => p.label.startsWith('Chromium'));
+const miniBrowsers = list.filter((p) => p.miniBrowser);
+// The best figure of the round among the MiniBrowsers (NaN when none has one).
+const bestMiniBrowser = (figure) => {
+  const values = miniBrowsers.map((p) => results.get(p.label)[figure].at(-1)).filter((v) => v > 0);
+  return values.length ? Math.min(...values) : NaN;
+};
 const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ')[0];
 console.log(`bench-shell: ${opts.rounds} rounds; idle sample at ${opts.idle} s, CPU over the ${opts.window} s before it; load ${load()}`);
 console.log(`time zone ${TZ ?? 'of the machine (no zone has a working afternoon now)'}: local time ${new Date().toLocaleString('en-GB', { timeZone: TZ ?? undefined, weekday: 'short', hour: '2-digit', minute: '2-digit' })}`);
@@ -486,10 +513,16 @@ try {
     const peer = results.get('MiniBrowser');
     for (const p of list) {
       const r = results.get(p.label);
-      if (!peer || p.label === 'MiniBrowser') continue;
+      if (!peer || p.miniBrowser) continue;
       if (opts.startup && r.startup.length && peer.startup.at(-1) > 0 && r.startup.at(-1) > 0)
         r.ratioStart.push(r.startup.at(-1) / peer.startup.at(-1));
       if (opts.idleRuns) { r.ratioCpu.push(r.cpu.at(-1) / peer.cpu.at(-1)); r.ratioPss.push(r.pss.at(-1) / peer.pss.at(-1)); }
+      if (!p.shell || miniBrowsers.length < 2) continue;
+      if (opts.startup && r.startup.at(-1) > 0) r.ratioBestStart.push(r.startup.at(-1) / bestMiniBrowser('startup'));
+      if (opts.idleRuns) {
+        r.ratioBestMbCpu.push(r.cpu.at(-1) / bestMiniBrowser('cpu'));
+        r.ratioBestPss.push(r.pss.at(-1) / bestMiniBrowser('pss'));
+      }
     }
     console.log(`round ${round + 1}/${opts.rounds} done (load ${load()}): ` + list.map((p) => {
       const r = results.get(p.label);
@@ -504,11 +537,15 @@ if (opts.startup) {
   console.log('\nstart to home screen drawn');
   for (const p of startupList) console.log(line(p.label, results.get(p.label).startup, 'ms', 0));
   for (const p of startupList) if (results.get(p.label).ratioStart.length) console.log(line(`  ${p.label}/MB`, results.get(p.label).ratioStart, 'x ', 2));
+  for (const p of startupList)
+    if (results.get(p.label).ratioBestStart.length) console.log(line(`  ${p.label}/faster MB`, results.get(p.label).ratioBestStart, 'x ', 2));
 }
 if (opts.idleRuns) {
   console.log(`\nidle CPU on the home screen, % of one core over ${opts.window} s`);
   for (const p of list) console.log(line(p.label, results.get(p.label).cpu, '% ', 1));
   for (const p of list) if (results.get(p.label).ratioCpu.length) console.log(line(`  ${p.label}/MB`, results.get(p.label).ratioCpu, 'x ', 2));
+  for (const p of list)
+    if (results.get(p.label).ratioBestMbCpu.length) console.log(line(`  ${p.label}/cheaper MB`, results.get(p.label).ratioBestMbCpu, 'x ', 2));
   for (const p of list)
     if (results.get(p.label).ratioShell.length) console.log(line(`  ${p.label}/${list[0].label}`, results.get(p.label).ratioShell, 'x ', 2));
   for (const p of list)
@@ -517,6 +554,8 @@ if (opts.idleRuns) {
   console.log(`\nPSS of the process tree after ${opts.idle} s`);
   for (const p of list) console.log(line(p.label, results.get(p.label).pss, 'MB', 0));
   for (const p of list) if (results.get(p.label).ratioPss.length) console.log(line(`  ${p.label}/MB`, results.get(p.label).ratioPss, 'x ', 2));
+  for (const p of list)
+    if (results.get(p.label).ratioBestPss.length) console.log(line(`  ${p.label}/smaller MB`, results.get(p.label).ratioBestPss, 'x ', 2));
 }
 
 const stripped = join(mkdtempSync(join(tmpdir(), 'veltrim-size-')), 'veltrim');
