@@ -22,14 +22,30 @@ const script = (size) => `
   await ipc.invoke('plugin:fs|write_text_file', bytes, { headers: { path: encodeURIComponent(path) } });
   return { ms: performance.now() - start };`;
 
+const groupAlive = (pid) => {
+  try {
+    process.kill(-pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+async function endGroup(pid) {
+  for (let i = 0; i < 50 && groupAlive(pid); i++) await sleep(100);
+  if (groupAlive(pid)) process.kill(-pid, 'SIGKILL');
+  for (let i = 0; i < 50 && groupAlive(pid); i++) await sleep(100);
+}
+
 async function once(size) {
   const home = mkdtempSync(join(tmpdir(), 'veltrim-bench-write-'));
   const probe = join(home, 'probe.jsonl');
   const target = join(home, 'out.txt');
   writeFileSync(probe, '');
   writeFileSync(join(home, 'script.js'), script(size));
+  // A process group of its own, so that the engine's helper processes end with the shell.
   const child = spawn(shell, [], {
     stdio: 'ignore',
+    detached: true,
     env: {
       ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache'),
       XDG_CONFIG_HOME: join(home, 'config'), VELTRIM_TEST_PROBE: probe, VELTRIM_TEST_SCRIPT: join(home, 'script.js'),
@@ -50,8 +66,12 @@ async function once(size) {
     }
     throw new Error('no answer from the shell');
   } finally {
+    const exited = child.exitCode !== null || child.signalCode !== null ? Promise.resolve() : new Promise((r) => child.once('exit', r));
     child.kill('SIGTERM');
-    await new Promise((r) => child.once('exit', r));
+    await exited;
+    // The web and network processes outlive the shell for a moment and still write into its
+    // folders: the folder goes once the whole group has gone.
+    await endGroup(child.pid);
     rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
 }
