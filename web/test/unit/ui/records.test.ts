@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import fc from 'fast-check';
 import { daysInMonth, firstWeekdayOfMonth, pickerLabel } from '../../../src/ui/ledger/datePicker';
-import { createLedgerOrder, ledgerTotal, sortLedger } from '../../../src/ui/ledger/ledger';
+import { ledgerTotal, sortLedger } from '../../../src/ui/ledger/ledger';
 import { occurrenceKeys, readPositiveAmount } from '../../../src/ui/shared/recordList';
 import { cleanWishName, hoursText, isWishItem, priceText } from '../../../src/ui/wishlist/wishes';
 
@@ -33,77 +32,6 @@ describe('ledger order and total', () => {
 
   it('gives repeated ids distinct keys', () => {
     expect(occurrenceKeys(['1', '2', '1', '1'])).toEqual(['1', '2', '1#1', '1#2']);
-  });
-});
-
-describe('ledger order kept across changes', () => {
-  type Item = ReturnType<typeof item>;
-  const copies = (list: Item[]) => list.map((x) => ({ ...x }));
-  const start = [item('a', '2025-03-08'), item('b', '2025-04-01'), item('c', '2025-03-08'), item('d', '2024-12-31')];
-
-  // Each step is the next list the order follows; every result must be what a full sort gives,
-  // with the objects of that list.
-  it.each<[string, ((previous: Item[]) => Item[])[]]>([
-    ['an add of the latest date', [(l) => [...l, item('e', '2025-05-01')]]],
-    ['an add of the earliest date', [(l) => [...l, item('e', '2020-01-01')]]],
-    ['an add that ties the latest date', [(l) => [...l, item('e', '2025-04-01')]]],
-    ['an add that ties a middle date', [(l) => [...l, item('e', '2025-03-08')]]],
-    ['adds of one date in a row', [(l) => [...l, item('e', '2025-03-08')], (l) => [...l, item('f', '2025-03-08')], (l) => [...l, item('g', '2025-03-08')]]],
-    ['several records added at once', [(l) => [...l, item('e', '2025-03-08'), item('f', '2026-01-01'), item('g', '2025-03-08')]]],
-    ['an add after a fresh copy of every record', [(l) => copies([...l, item('e', '2025-03-08')]), (l) => [...copies(l), item('f', '2025-03-08')]]],
-    ['a record whose date changed', [(l) => l.map((x, i) => (i === 1 ? { ...x, date: '2024-01-01' } : x))]],
-    ['a removal, then an add', [(l) => l.filter((x) => x.id !== 'a'), (l) => [...l, item('e', '2025-03-08')]]],
-    ['the same records in another stored order', [(l) => [...l].reverse()]],
-    ['an emptied list, then an add', [() => [], (l) => [...l, item('e', '2025-03-08')]]],
-    ['a list that is absent', [() => undefined as unknown as Item[], (l) => [...(l ?? []), item('e', '2025-03-08')]]],
-  ])('%s', (_name, steps) => {
-    const follow = createLedgerOrder();
-    let list: Item[] = start;
-    expect(follow(list)).toEqual(sortLedger(list));
-    for (const step of steps) {
-      list = step(list);
-      const shown = follow(list);
-      const sorted = sortLedger(list);
-      expect(shown.map((x) => x.id)).toEqual(sorted.map((x) => x.id));
-      shown.forEach((x, i) => expect(x).toBe(sorted[i]));
-    }
-  });
-
-  it('sorts in full when a date is not a text, and follows adds again afterwards', () => {
-    const follow = createLedgerOrder();
-    const odd = [...start, { ...item('e', ''), date: undefined as unknown as string }];
-    expect(follow(start).map((x) => x.id)).toEqual(['b', 'a', 'c', 'd']);
-    expect(follow(odd)).toEqual(sortLedger(odd));
-    const later = [...start, item('f', '2025-03-08')];
-    expect(follow(later)).toEqual(sortLedger(later));
-  });
-
-  it('gives what a full sort gives over any run of changes', () => {
-    const date = fc.constantFrom('2024-12-31', '2025-03-08', '2025-03-09', '2025-04-01');
-    const change = fc.oneof(
-      fc.record({ add: fc.array(date, { minLength: 1, maxLength: 3 }) }),
-      fc.record({ copy: fc.constant(true) }),
-      fc.record({ remove: fc.nat() }),
-      fc.record({ redate: fc.nat(), to: date }),
-    );
-    fc.assert(
-      fc.property(fc.array(date, { maxLength: 8 }), fc.array(change, { maxLength: 10 }), (first, changes) => {
-        let n = 0;
-        let list = first.map((d) => item(String(n++), d));
-        const follow = createLedgerOrder();
-        for (const c of [null, ...changes]) {
-          if (c && 'add' in c) list = [...list, ...c.add.map((d) => item(String(n++), d))];
-          else if (c && 'copy' in c) list = copies(list);
-          else if (c && 'remove' in c && list.length > 0) list = list.filter((_, i) => i !== c.remove % list.length);
-          else if (c && 'redate' in c && list.length > 0) list = list.map((x, i) => (i === c.redate % list.length ? { ...x, date: c.to } : x));
-          const shown = follow(list);
-          const sorted = sortLedger(list);
-          expect(shown.length).toBe(sorted.length);
-          shown.forEach((x, i) => expect(x).toBe(sorted[i]));
-        }
-      }),
-      { numRuns: 300 },
-    );
   });
 });
 
