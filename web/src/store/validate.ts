@@ -137,7 +137,10 @@ function isValidExtraIncomeAt(item: unknown, index: number): boolean {
   const { id, amount, note, date } = item;
   const known = checkedRecords;
   const at = index * 4;
-  if (id === known[at] && amount === known[at + 1] && note === known[at + 2] && date === known[at + 3]) return true;
+  // A position never filled reads as four missing values, which a record lacking them would match.
+  if (at < known.length && id === known[at] && amount === known[at + 1] && note === known[at + 2] && date === known[at + 3]) {
+    return true;
+  }
   if (!isValidRecordFields(id, amount, note, date)) return false;
   // Positions are filled in order (a gap would only come from a list with holes).
   if (at > known.length) return true;

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import fc from 'fast-check';
 import { DEFAULT_PARAMS, buildWorkLogEntry, getMonthSummary, type SalaryParams } from '../../../src/engine';
 import {
@@ -190,6 +190,14 @@ describe('extra-income records checked again at every save', () => {
     expect(validateParams(record({ extraIncome: list }))).toBeNull();
     list[3] = replacement;
     expect(validateParams(record({ extraIncome: list }))).toBe(LIMIT_MESSAGE);
+  });
+
+  it('refuses records lacking the four members at positions never checked before', async () => {
+    vi.resetModules();
+    const fresh = await import('../../../src/store/validate');
+    for (const list of [[{}], [goodItem, {}], [{ ...goodItem }, { other: 1 }], [{}, {}, {}]]) {
+      expect(fresh.validateParams(record({ extraIncome: list }))).toBe(LIMIT_MESSAGE);
+    }
   });
 
   it('skips the holes of a sparse list, as before', () => {
