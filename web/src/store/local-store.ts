@@ -3,7 +3,7 @@
 
 /** A store of JSON values under text keys. */
 export interface KeyValueStore {
-  /** The stored JSON value, or null when absent or unreadable. Never throws. */
+  /** The stored JSON value, read afresh (sharing nothing with what was set), or null when absent or unreadable. Never throws. */
   get(key: string): unknown;
   /** Stores the value as compact JSON text; a storage failure is thrown to the caller. */
   set(key: string, value: unknown): void;

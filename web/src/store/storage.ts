@@ -111,8 +111,10 @@ export function createStorageService(store: KeyValueStore, options: StorageServi
       isOvertime: record.isOvertime === true && (record.overtimeType !== 'hour' || record.overtimeHourly > 0),
     };
     store.set(STORAGE_KEYS.SALARY_PARAMS, toStore);
-    // Give back what a later read finds, not the caller's object.
-    return jsonCopy(toStore);
+    // Give back what a later read finds, not the caller's object: that read itself. Parsing the
+    // stored text is native work, where a walk over 10,000 extra-income records is not.
+    const stored = store.get(STORAGE_KEYS.SALARY_PARAMS);
+    return isRecord(stored) ? (stored as unknown as SalaryParams) : jsonCopy(toStore);
   }
 
   function resetParams(): SalaryParams {

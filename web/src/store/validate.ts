@@ -107,10 +107,7 @@ function isBoundedNumber(value: unknown): boolean {
   return typeof value === 'number' && Number.isFinite(value) && value >= 0 && value <= MAX_PARAM_NUMBER;
 }
 
-/** True when the value is one well-formed extra-income record (further members are allowed). */
-export function isValidExtraIncome(value: unknown): boolean {
-  if (!isRecord(value)) return false;
-  const { id, amount, note, date } = value;
+function isValidRecordFields(id: unknown, amount: unknown, note: unknown, date: unknown): boolean {
   return (
     typeof id === 'string' &&
     id.length <= MAX_EXTRA_INCOME_ID_LENGTH &&
@@ -119,6 +116,39 @@ export function isValidExtraIncome(value: unknown): boolean {
     typeof note === 'string' &&
     note.length <= MAX_EXTRA_INCOME_NOTE_LENGTH
   );
+}
+
+/** True when the value is one well-formed extra-income record (further members are allowed). */
+export function isValidExtraIncome(value: unknown): boolean {
+  if (!isRecord(value)) return false;
+  const { id, amount, note, date } = value;
+  return isValidRecordFields(id, amount, note, date);
+}
+
+// For each position of an extra-income list, the id, amount, note and date of a record found
+// valid there. Whether a record is valid depends on nothing but these four values, so a record
+// that holds the same four is valid without a second look: a save of 10,000 records, one of them
+// new, checks that one. The values are the ones read for the check, never the records, so a
+// record changed since is checked again.
+const checkedRecords: unknown[] = [];
+
+function isValidExtraIncomeAt(item: unknown, index: number): boolean {
+  if (!isRecord(item)) return false;
+  const { id, amount, note, date } = item;
+  const known = checkedRecords;
+  const at = index * 4;
+  // A position never filled reads as four missing values, which a record lacking them would match.
+  if (at < known.length && id === known[at] && amount === known[at + 1] && note === known[at + 2] && date === known[at + 3]) {
+    return true;
+  }
+  if (!isValidRecordFields(id, amount, note, date)) return false;
+  // Positions are filled in order (a gap would only come from a list with holes).
+  if (at > known.length) return true;
+  known[at] = id;
+  known[at + 1] = amount;
+  known[at + 2] = note;
+  known[at + 3] = date;
+  return true;
 }
 
 function isNumberUpTo(value: unknown, limit: number): boolean {
@@ -210,7 +240,7 @@ export function validateParams(record: unknown): string | null {
   if (
     !Array.isArray(extraIncome) ||
     extraIncome.length > MAX_EXTRA_INCOME ||
-    !extraIncome.every(isValidExtraIncome)
+    !extraIncome.every(isValidExtraIncomeAt)
   ) {
     return '外快记录格式无效';
   }

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DEFAULT_PARAMS, type SalaryParams, type WorkLogEntry } from '../../../src/engine';
 import { createStorageService } from '../../../src/store/storage';
+import type { KeyValueStore } from '../../../src/store/local-store';
 import { createMemoryStore, type MemoryStore } from '../memory-store';
 
 // Monday 10 March 2025, 10:30 local time: a working day under the default schedule.
@@ -128,6 +129,33 @@ describe('saveParams', () => {
     expect(store.get('salary_params')).toEqual(record);
     expect(saved).toEqual(record);
     expect(saved).not.toBe(record);
+  });
+
+  /** Every object and list reachable from the value. */
+  function objectsOf(value: unknown, found = new Set<object>()): Set<object> {
+    if (typeof value === 'object' && value !== null && !found.has(value)) {
+      found.add(value);
+      for (const member of Object.values(value)) objectsOf(member, found);
+    }
+    return found;
+  }
+
+  it.each<[string, (store: MemoryStore) => KeyValueStore]>([
+    ['read back from the store', (memory) => memory],
+    ['copied when the store reads back nothing', (memory) => ({ ...memory, get: (key: string) => (key === 'salary_params' ? null : memory.get(key)) })],
+  ])('gives what a later read finds, %s, sharing nothing with the caller', (_name, wrap) => {
+    service = createStorageService(wrap(store));
+    const extraIncome = Array.from({ length: 300 }, (_, i) => ({ id: String(i), amount: i, note: `第${i}笔`, date: '2024-05-01' }));
+    const record = params({ extraIncome, restDates: ['2025-03-01'], note: { left: undefined, kept: -0 } } as Partial<SalaryParams>);
+    const saved = service.saveParams(record);
+    expect(saved).toStrictEqual(JSON.parse(JSON.stringify(record)));
+    expect(saved).toStrictEqual(store.get('salary_params'));
+    const theirs = objectsOf(record);
+    expect([...objectsOf(saved)].filter((object) => theirs.has(object))).toEqual([]);
+    extraIncome[0].amount = 7;
+    extraIncome.push({ id: 'x', amount: 1, note: '', date: '2024-05-02' });
+    expect(saved.extraIncome).toHaveLength(300);
+    expect(saved.extraIncome[0].amount).toBe(0);
   });
 
   it('refuses an invalid record with a range error carrying the message and leaves the stored settings', () => {

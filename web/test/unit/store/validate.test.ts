@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import fc from 'fast-check';
 import { DEFAULT_PARAMS, buildWorkLogEntry, getMonthSummary, type SalaryParams } from '../../../src/engine';
 import {
@@ -144,6 +144,107 @@ describe('validateParams', () => {
 
   it.each([[null], [[]], ['text'], [42]])('refuses the non-record %j with the first message', (value) => {
     expect(validateParams(value)).toBe('计薪方式、排班或形象选项无效');
+  });
+});
+
+describe('extra-income records checked again at every save', () => {
+  const LIMIT_MESSAGE = '外快记录格式无效';
+  const many = (count: number) =>
+    Array.from({ length: count }, (_, i) => ({ id: String(1_600_000_000_000 + i), amount: i % 997, note: `第${i}笔`, date: '2024-05-01' }));
+
+  it.each<[string, (item: Record<string, unknown>) => void]>([
+    ['an amount below 0', (item) => (item.amount = -1)],
+    ['an amount that is not a number', (item) => (item.amount = Number.NaN)],
+    ['an amount as text', (item) => (item.amount = '5')],
+    ['a numeric id', (item) => (item.id = 5)],
+    ['an id of 129 units', (item) => (item.id = 'x'.repeat(129))],
+    ['no note', (item) => delete item.note],
+    ['a note of 1001 units', (item) => (item.note = 'n'.repeat(1001))],
+    ['an impossible date', (item) => (item.date = '2024-02-30')],
+    ['a date of another shape', (item) => (item.date = '2024-5-01')],
+  ])('refuses a record changed after it was found valid: %s', (_name, damage) => {
+    const items: Record<string, unknown>[] = many(50);
+    const settings = record({ extraIncome: items });
+    expect(validateParams(settings)).toBeNull();
+    damage(items[17]);
+    expect(validateParams(settings)).toBe(LIMIT_MESSAGE);
+    // The same record in a list of its own is refused too.
+    expect(validateParams(record({ extraIncome: [items[17]] }))).toBe(LIMIT_MESSAGE);
+  });
+
+  it.each([0, 4_999, 9_999])('refuses a damaged record at position %i next to 9,999 valid ones found valid before', (at) => {
+    const valid = many(9_999);
+    expect(validateParams(record({ extraIncome: valid }))).toBeNull();
+    const damaged = { ...valid[Math.min(at, valid.length - 1)], amount: -5 };
+    const list = [...valid.slice(0, at), damaged, ...valid.slice(at)];
+    expect(validateParams(record({ extraIncome: list }))).toBe(LIMIT_MESSAGE);
+    expect(validateParams(record({ extraIncome: [...valid, { ...valid[0] }] }))).toBeNull();
+  });
+
+  it.each<[string, unknown]>([
+    ['null', null],
+    ['a list with the members of a record', Object.assign([], { id: '1', amount: 1, note: '', date: '2024-05-01' })],
+    ['a text', 'item'],
+  ])('refuses a record replaced by %s at a position found valid before', (_name, replacement) => {
+    const list: unknown[] = many(10);
+    expect(validateParams(record({ extraIncome: list }))).toBeNull();
+    list[3] = replacement;
+    expect(validateParams(record({ extraIncome: list }))).toBe(LIMIT_MESSAGE);
+  });
+
+  it('refuses records lacking the four members at positions never checked before', async () => {
+    vi.resetModules();
+    const fresh = await import('../../../src/store/validate');
+    for (const list of [[{}], [goodItem, {}], [{ ...goodItem }, { other: 1 }], [{}, {}, {}]]) {
+      expect(fresh.validateParams(record({ extraIncome: list }))).toBe(LIMIT_MESSAGE);
+    }
+  });
+
+  it('skips the holes of a sparse list, as before', () => {
+    // eslint-disable-next-line no-sparse-arrays
+    const sparse = [, goodItem, , { ...goodItem, amount: -1 }];
+    expect(validateParams(record({ extraIncome: sparse.slice(0, 2) }))).toBeNull();
+    expect(validateParams(record({ extraIncome: sparse }))).toBe(LIMIT_MESSAGE);
+    expect(validateParams(record({ extraIncome: new Array(20) }))).toBeNull();
+    expect(validateParams(record({ extraIncome: [...many(30)] }))).toBeNull();
+  });
+
+  it('gives what a fresh look at each record gives, over any run of saves and changes', () => {
+    const value = fc.oneof(
+      fc.constantFrom('1', '2', '', 'x'.repeat(129), '2024-02-29', '2024-02-30', '2025-13-01'),
+      fc.constantFrom(0, 5, -1, 1e9, 1e9 + 1, Number.NaN, -0),
+      fc.constantFrom(null, undefined, true),
+    );
+    const item = fc.record({ id: value, amount: value, note: value, date: value }, { requiredKeys: [] });
+    const goodish = fc.record({
+      id: fc.constantFrom('1', '2'),
+      amount: fc.constantFrom(0, 5, -1),
+      note: fc.constantFrom('', '奖金'),
+      date: fc.constantFrom('2024-02-29', '2025-02-29', '2025-03-01'),
+    });
+    const step = fc.record({
+      add: fc.array(fc.oneof(goodish, item), { maxLength: 3 }),
+      at: fc.nat(),
+      field: fc.constantFrom('id', 'amount', 'note', 'date'),
+      to: value,
+      drop: fc.boolean(),
+    });
+    fc.assert(
+      fc.property(fc.array(goodish, { maxLength: 6 }), fc.array(step, { maxLength: 8 }), (start, steps) => {
+        const list: Record<string, unknown>[] = start.map((x) => ({ ...x }));
+        for (const { add, at, field, to, drop } of steps) {
+          list.push(...add.map((x) => ({ ...x })));
+          if (list.length > 0) {
+            const target = list[at % list.length];
+            if (drop) list.splice(at % list.length, 1);
+            else target[field] = to;
+          }
+          const fresh = list.every((x) => isValidExtraIncome(x)) ? null : LIMIT_MESSAGE;
+          expect(validateParams(record({ extraIncome: list }))).toBe(fresh);
+        }
+      }),
+      { numRuns: 300 },
+    );
   });
 });
 
