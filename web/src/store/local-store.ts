@@ -5,6 +5,8 @@
 export interface KeyValueStore {
   /** The stored JSON value, read afresh (sharing nothing with what was set), or null when absent or unreadable. Never throws. */
   get(key: string): unknown;
+  /** The stored text `get` reads (null when absent or unreadable); left out by a store that cannot tell it. Never throws. */
+  text?(key: string): string | null;
   /** Stores the value as compact JSON text; a storage failure is thrown to the caller. */
   set(key: string, value: unknown): void;
   /** Deletes the key; an absent key is no error. */
@@ -42,16 +44,17 @@ export function parseStoredText(key: string, raw: string | null): unknown {
   }
 }
 
+function storedText(key: string): string | null {
+  try {
+    return storage()?.getItem(key) ?? null;
+  } catch {
+    return null;
+  }
+}
+
 export const localStore: KeyValueStore = {
-  get(key) {
-    let raw: string | null;
-    try {
-      raw = storage()?.getItem(key) ?? null;
-    } catch {
-      return null;
-    }
-    return parseStoredText(key, raw);
-  },
+  get: (key) => parseStoredText(key, storedText(key)),
+  text: storedText,
   set(key, value) {
     const text = JSON.stringify(value);
     const target = requireStorage();

@@ -1,7 +1,7 @@
 // An account's outbox: the changes waiting for the service, one entry per key, oldest change first.
 
 import { isRecord } from '../engine';
-import type { KeyValueStore } from '../store/local-store';
+import { parseStoredText, type KeyValueStore } from '../store/local-store';
 import { syncOutboxKey } from './owner';
 
 /** One change waiting for the service, as stored. */
@@ -23,8 +23,15 @@ export type OutboxSend<E = OutboxEntry> = (entry: E) => unknown;
 export interface Outbox<E extends OutboxEntry = OutboxEntry> {
   /** The stored list as read; empty when absent or not a list. */
   entries(): E[];
+  /** True when the stored list as read holds an entry of this key. */
+  holds(key: string): boolean;
   /** Makes the entry of this key the newest, replacing a queued one, with a new revision. */
   put(key: string, payload: unknown): OutboxEntry;
+  /**
+   * As `put`, with the payload made of the queued entry of this key as read (undefined for none),
+   * out of the same read of the list as the write.
+   */
+  putAfter(key: string, payloadFrom: (queued: E | undefined) => unknown): OutboxEntry;
   /** Rebases every queued change of this key other than `revision` on `newBase`. */
   advanceBase(key: string, revision: number, newBase: unknown): void;
   advanceSettingsBase(revision: number, newBase: unknown): void;
@@ -61,6 +68,14 @@ function rebased(list: OutboxEntry[], key: string, revision: number, newBase: un
 }
 
 /**
+ * The latest full read of an outbox list that dropped nothing: the entry check it read with, the
+ * stored text and the keys of the entries kept. The same check of the same text keeps the same
+ * entries, so whether a list holds a key is answered from it while the stored text is still that
+ * text (a write of any window changes it), with no second parse and check of every entry.
+ */
+let lastRead: { read: unknown; text: string; keys: string[] } | undefined;
+
+/**
  * The outbox of `owner` (empty for the signed-out user) over `store`; it holds nothing but the key.
  * `read` gives the entry as its sender knows it, or null for an entry a send can never be made of
  * (the sync layer knows the kinds of change); every read leaves out, and drops from storage, the
@@ -81,7 +96,8 @@ export function createOutbox<E extends OutboxEntry>(
 
   /** The stored entries that are kept, each as stored and as read. */
   function readList(): { stored: OutboxEntry[]; kept: E[] } {
-    const value = store.get(storageKey);
+    const text = store.text?.(storageKey);
+    const value = text === undefined ? store.get(storageKey) : parseStoredText(storageKey, text);
     const stored: OutboxEntry[] = [];
     const kept: E[] = [];
     if (!Array.isArray(value)) return { stored, kept };
@@ -92,6 +108,7 @@ export function createOutbox<E extends OutboxEntry>(
       kept.push(entry);
     }
     if (stored.length < value.length) dropUnreadable(stored);
+    else if (typeof text === 'string') lastRead = { read, text, keys: kept.map((entry) => entry.key) };
     return { stored, kept };
   }
 
@@ -108,8 +125,9 @@ export function createOutbox<E extends OutboxEntry>(
     }
   }
 
-  function put(key: string, payload: unknown): OutboxEntry {
-    const list = readList().stored;
+  function putAfter(key: string, payloadFrom: (queued: E | undefined) => unknown): OutboxEntry {
+    const { stored: list, kept } = readList();
+    const payload = payloadFrom(kept.find((entry) => entry.key === key));
     const previous = list.find((entry) => entry.key === key);
     const previousRevision =
       previous !== undefined && typeof previous.revision === 'number' && Number.isFinite(previous.revision)
@@ -152,9 +170,19 @@ export function createOutbox<E extends OutboxEntry>(
     }
   }
 
+  function holds(key: string): boolean {
+    const known = lastRead;
+    if (known?.read === read && store.text?.(storageKey) === known.text) {
+      return known.keys.includes(key);
+    }
+    return readList().kept.some((entry) => entry.key === key);
+  }
+
   return {
     entries: () => readList().kept,
-    put,
+    holds,
+    put: (key, payload) => putAfter(key, () => payload),
+    putAfter,
     advanceBase,
     advanceSettingsBase: (revision, newBase) => advanceBase('settings', revision, newBase),
     settle,

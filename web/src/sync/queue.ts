@@ -21,11 +21,18 @@ import { hasToken } from './token';
 
 const SIGNED_OUT: QueueResult<null> = Object.freeze({ ok: false, signedOut: true });
 
-/** Puts the change into the outbox, runs the outbox and reports whether the change left it. */
-async function queueInto(outbox: Outbox<SyncEntry>, key: string, payload: OutboxPayload): Promise<QueueResult<null>> {
-  outbox.put(key, payload);
+/**
+ * Puts the change, made of the change of its key already queued (if any), into the outbox, runs the
+ * outbox and reports whether the change left it.
+ */
+async function queueInto(
+  outbox: Outbox<SyncEntry>,
+  key: string,
+  payloadFrom: (queued: SyncEntry | undefined) => OutboxPayload,
+): Promise<QueueResult<null>> {
+  outbox.putAfter(key, payloadFrom);
   await flushOutbox();
-  if (outbox.entries().some((entry) => entry.key === key)) {
+  if (outbox.holds(key)) {
     const pending: QueueResult<null> = { ok: false, error: { ...PENDING_SYNC_ERROR } };
     if (!hasToken()) pending.signedOut = true;
     return pending;
@@ -37,12 +44,11 @@ async function queueInto(outbox: Outbox<SyncEntry>, key: string, payload: Outbox
 export function queueChange(key: string, payload: OutboxPayload): Promise<QueueResult<null>> {
   const owner = currentOwner();
   if (owner === '') return Promise.resolve({ ...SIGNED_OUT });
-  return queueInto(accountOutbox(localStore, owner), key, payload);
+  return queueInto(accountOutbox(localStore, owner), key, () => payload);
 }
 
-/** The base revision of the change of this key already queued, if any. */
-function queuedBase(outbox: Outbox<SyncEntry>, key: string): unknown {
-  const queued = outbox.entries().find((entry) => entry.key === key);
+/** The base revision of the queued change, if any. */
+function queuedBase(queued: SyncEntry | undefined): unknown {
   return queued?.kind === 'settings' || queued?.kind === 'work' ? queued.baseRevision : undefined;
 }
 
@@ -50,11 +56,11 @@ function queuedBase(outbox: Outbox<SyncEntry>, key: string): unknown {
 export function queueSettings(params: SalaryParams): Promise<QueueResult<null>> {
   const owner = currentOwner();
   if (owner === '') return Promise.resolve({ ...SIGNED_OUT });
-  const outbox = accountOutbox(localStore, owner);
-  let base = queuedBase(outbox, SETTINGS_KEY);
-  if (!isKnownRevision(base)) base = localStore.get(settingsRevisionKey(owner));
-  const payload: OutboxPayload = isKnownRevision(base) ? { settings: params, baseRevision: base } : { settings: params };
-  return queueInto(outbox, SETTINGS_KEY, payload);
+  return queueInto(accountOutbox(localStore, owner), SETTINGS_KEY, (queued) => {
+    let base = queuedBase(queued);
+    if (!isKnownRevision(base)) base = localStore.get(settingsRevisionKey(owner));
+    return isKnownRevision(base) ? { settings: params, baseRevision: base } : { settings: params };
+  });
 }
 
 /** Queues one stored day of the work log for the service. */
@@ -65,7 +71,6 @@ export function queueWorkLogDay(
 ): Promise<QueueResult<null>> {
   const owner = currentOwner();
   if (owner === '') return Promise.resolve({ ...SIGNED_OUT });
-  const outbox = accountOutbox(localStore, owner);
   const day = asRecord(asRecord(localStore.get(STORAGE_KEYS.WORK_LOG))[date]);
   const modifiedAt =
     typeof day.modifiedAt === 'number'
@@ -73,10 +78,12 @@ export function queueWorkLogDay(
       : typeof day.updatedAt === 'number'
         ? day.updatedAt
         : Date.now();
-  let base = queuedBase(outbox, WORK_PREFIX + date);
-  if (!isKnownRevision(base) || base === 'none') base = day.revision;
-  const baseRevision: Revision = isKnownRevision(base) ? base : 'none';
-  return queueInto(outbox, WORK_PREFIX + date, { date, minutes, billing, modifiedAt, baseRevision });
+  return queueInto(accountOutbox(localStore, owner), WORK_PREFIX + date, (queued) => {
+    let base = queuedBase(queued);
+    if (!isKnownRevision(base) || base === 'none') base = day.revision;
+    const baseRevision: Revision = isKnownRevision(base) ? base : 'none';
+    return { date, minutes, billing, modifiedAt, baseRevision };
+  });
 }
 
 function newClientId(): string {

@@ -23,6 +23,9 @@ export function createMemoryStore(initial: Record<string, unknown> = {}): Memory
     get(key) {
       return parseStoredText(key, texts.get(key) ?? null);
     },
+    text(key) {
+      return texts.get(key) ?? null;
+    },
     set(key, value) {
       if (store.failKey === key) throw new DOMException('quota exceeded', 'QuotaExceededError');
       const text = JSON.stringify(value);

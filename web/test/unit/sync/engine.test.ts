@@ -228,6 +228,69 @@ describe('a run', () => {
   });
 });
 
+describe('a queued settings change', () => {
+  const T_NOW = 1_750_000_000_000;
+  beforeEach(() => {
+    vi.useFakeTimers({ now: T_NOW, toFake: ['Date'] });
+  });
+  const queued = { key: 'settings', revision: 5, payload: { settings: DEFAULT_PARAMS, baseRevision: 'r7' } };
+  const changed = { ...DEFAULT_PARAMS, monthlySalary: 2 };
+
+  function signIn(token: boolean): void {
+    localStore.set('data_owner_uid', A);
+    localStore.set(`settings_revision:${A}`, 'r1');
+    localStore.set(`sync_outbox:${A}`, [queued]);
+    if (token) setToken('t');
+  }
+
+  /** Parses of a stored outbox list while `run` runs. */
+  async function listParses(run: () => Promise<unknown>): Promise<{ parses: number; result: unknown }> {
+    const parse = vi.spyOn(JSON, 'parse');
+    try {
+      const result = await run();
+      return { parses: parse.mock.calls.filter(([text]) => typeof text === 'string' && text.startsWith('[')).length, result };
+    } finally {
+      parse.mockRestore();
+    }
+  }
+
+  test.each<[string, boolean, (() => Response | Promise<Response>) | null, number, unknown, unknown[]]>([
+    ['without a token: the write, then the check that it stayed', false, null, 2, 'PENDING_SYNC', ['settings']],
+    ['with a send that fails: the write and the start of the run; the run wrote nothing', true, () => Promise.reject(new TypeError('offline')), 2, 'PENDING_SYNC', ['settings']],
+    ['with an accepted send: the write, the start of the run, the settling, the check', true, () => new Response(okAnswer(null, { revision: 'r8', applied: true }).body), 4, null, []],
+  ])('is read in full once per step %s', async (_name, token, answer, parses, code, left) => {
+    signIn(token);
+    const bodies: unknown[] = [];
+    vi.stubGlobal('fetch', (_url: string, init: RequestInit) => {
+      bodies.push(JSON.parse(String(init.body)));
+      return answer!();
+    });
+    const run = await listParses(() => queueSettings(changed));
+    expect(run.parses).toBe(parses);
+    expect((run.result as { error?: { code: string } }).error?.code ?? null).toBe(code);
+    // The change is rebased on the queued change's base, not on the stored revision.
+    expect(bodies).toEqual(token ? [{ settings: changed, baseRevision: 'r7', modifiedAt: T_NOW }] : []);
+    expect(createOutbox(localStore, A).entries().map((entry) => entry.key)).toEqual(left);
+  });
+
+  test.each<[string, () => unknown[], boolean, unknown[]]>([
+    ['takes the change out: it left the outbox', () => [], true, []],
+    ['damages it: it is dropped and left the outbox', () => [{ key: 'settings', revision: 'x', payload: {} }], true, []],
+    ['puts a newer version: it is still waiting', () => [{ ...queued, revision: T_NOW + 1 }], false, ['settings']],
+    ['queues a day ahead of it: it is still waiting', () => [{ key: `work:${DAY}`, revision: 1, payload: { date: DAY, minutes: 5, baseRevision: 'none' } }, ...(localStore.get(`sync_outbox:${A}`) as unknown[])], false, [`work:${DAY}`, 'settings']],
+  ])('answers by the stored list when another window, during a send that fails, %s', async (_name, written, ok, left) => {
+    signIn(true);
+    vi.stubGlobal('fetch', () => {
+      localStorage.setItem(`sync_outbox:${A}`, JSON.stringify(written()));
+      return Promise.reject(new TypeError('offline'));
+    });
+    const result = await queueSettings(changed);
+    expect(result.ok).toBe(ok);
+    expect(createOutbox(localStore, A).entries().map((entry) => entry.key)).toEqual(left);
+    expect(localStore.get(`sync_outbox:${A}`)).toHaveLength(left.length);
+  });
+});
+
 describe('a created wish', () => {
   test.each<[string, unknown, unknown]>([
     ['takes the service id wherever its device id stands, compared as text', [{ id: 17, name: 'a' }, { id: '18' }, 'x', { id: '17', done: true }], [{ id: 31, name: 'a' }, { id: '18' }, 'x', { id: 31, done: true }]],

@@ -82,6 +82,103 @@ describe('put', () => {
   });
 });
 
+describe('putAfter', () => {
+  it('makes the payload of the queued entry of its key as read, out of the one read the write is made of', () => {
+    const checked: string[] = [];
+    const read = (entry: OutboxEntry) => {
+      checked.push(entry.key);
+      return { ...entry, seen: true };
+    };
+    const store = createMemoryStore({
+      'sync_outbox:u1': [{ key: 'A', revision: 3, payload: 1 }, null, { key: 'B', revision: 4, payload: 2 }],
+    });
+    const outbox = createOutbox(store, 'u1', read);
+    const given: unknown[] = [];
+    outbox.putAfter('A', (queued) => {
+      given.push(queued);
+      return 10;
+    });
+    outbox.putAfter('C', (queued) => {
+      given.push(queued);
+      return 11;
+    });
+    expect(given).toEqual([{ key: 'A', revision: 3, payload: 1, seen: true }, undefined]);
+    // One check of each stored entry per call, the item that can never be sent dropped by the first.
+    expect(checked).toEqual(['A', 'B', 'B', 'A']);
+    expect(store.get('sync_outbox:u1')).toEqual([
+      { key: 'B', revision: 4, payload: 2 },
+      { key: 'A', revision: T, payload: 10 },
+      { key: 'C', revision: T, payload: 11 },
+    ]);
+  });
+});
+
+describe('holds', () => {
+  const sound: OutboxEntry[] = [
+    { key: 'settings', revision: 5, payload: { monthlySalary: 9000 } },
+    { key: 'work:2025-03-10', revision: 6, payload: { minutes: 480 } },
+  ];
+  const newer: OutboxEntry = { key: 'wish-delete:1', revision: 7, payload: { id: 1 } };
+
+  function counted() {
+    const checked: string[] = [];
+    const read = (entry: OutboxEntry) => {
+      checked.push(entry.key);
+      return entry;
+    };
+    return { checked, read };
+  }
+
+  it.each<[string, string | null, string, boolean, string[], OutboxEntry[]]>([
+    ['a held key, the stored text unchanged', null, 'settings', true, [], sound],
+    ['a key not held, the stored text unchanged', null, 'wish-delete:1', false, [], sound],
+    ['another window took the entry out', JSON.stringify([sound[1]]), 'settings', false, ['work:2025-03-10'], [sound[1]]],
+    ['another window queued the key', JSON.stringify([...sound, newer]), 'wish-delete:1', true, [...keysOf(sound), newer.key], [...sound, newer]],
+    ['the entry was damaged in storage', JSON.stringify([null, sound[1]]), 'settings', false, ['work:2025-03-10'], [sound[1]]],
+    ['the list was damaged in storage', '[{', 'settings', false, [], []],
+  ])('%s: answers from the last read only while the stored text is the one it read', (_name, written, key, held, checks, left) => {
+    const store = createMemoryStore({ 'sync_outbox:u1': sound });
+    const { checked, read } = counted();
+    expect(keysOf(createOutbox(store, 'u1', read).entries())).toEqual(keysOf(sound));
+    checked.length = 0;
+    if (written !== null) store.texts.set('sync_outbox:u1', written);
+    // Another outbox over the same store and check, as a later call makes.
+    expect(createOutbox(store, 'u1', read).holds(key)).toBe(held);
+    expect(checked).toEqual(checks);
+    expect(createOutbox(store, 'u1').entries()).toEqual(left);
+  });
+
+  it('reads in full for another check or a store that cannot tell its text', () => {
+    const store = createMemoryStore({ 'sync_outbox:u1': sound });
+    const { checked, read } = counted();
+    createOutbox(store, 'u1', read).entries();
+    checked.length = 0;
+    // A check that refuses days drops the day the last read kept.
+    const noDays = (entry: OutboxEntry) => (entry.key.startsWith('work:') ? null : read(entry));
+    expect(createOutbox(store, 'u1', noDays).holds('work:2025-03-10')).toBe(false);
+    expect(store.get('sync_outbox:u1')).toEqual([sound[0]]);
+    expect(checked).toEqual(['settings']);
+
+    const textless = { ...createMemoryStore({ 'sync_outbox:u1': sound }), text: undefined };
+    createOutbox(textless, 'u1', read).entries();
+    checked.length = 0;
+    expect(createOutbox(textless, 'u1', read).holds('settings')).toBe(true);
+    expect(checked).toEqual(keysOf(sound));
+  });
+
+  it('reads in full again after a read whose cleaning write storage refused', () => {
+    const store = createMemoryStore({ 'sync_outbox:u1': [null, ...sound] });
+    const { checked, read } = counted();
+    store.failKey = 'sync_outbox:u1';
+    expect(keysOf(createOutbox(store, 'u1', read).entries())).toEqual(keysOf(sound));
+    store.failKey = null;
+    checked.length = 0;
+    expect(createOutbox(store, 'u1', read).holds('settings')).toBe(true);
+    expect(checked).toEqual(keysOf(sound));
+    expect(store.get('sync_outbox:u1')).toEqual(sound);
+  });
+});
+
 describe('advanceBase', () => {
   it('rebases only newer queued changes of the key whose payload is an object', () => {
     const store = createMemoryStore({
