@@ -471,10 +471,11 @@ const results = new Map(list.map((p) => [p.label, { startup: [], cpu: [], pss: [
   ratioBestStart: [], ratioBestMbCpu: [], ratioBestPss: [], ratioBest: [], ratioShell: [], viewports: new Set() }]));
 const chromiums = list.filter((p) => p.label.startsWith('Chromium'));
 const miniBrowsers = list.filter((p) => p.miniBrowser);
-// The best figure of the round among the MiniBrowsers (NaN when none has one).
+// The best figure of the round among the MiniBrowsers (NaN unless every one has one, so that a
+// round that lost one MiniBrowser's figure does not compare the shell with the other alone).
 const bestMiniBrowser = (figure) => {
-  const values = miniBrowsers.map((p) => results.get(p.label)[figure].at(-1)).filter((v) => v > 0);
-  return values.length ? Math.min(...values) : NaN;
+  const values = miniBrowsers.map((p) => results.get(p.label)[figure].at(-1));
+  return values.every((v) => v > 0) ? Math.min(...values) : NaN;
 };
 const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ')[0];
 console.log(`bench-shell: ${opts.rounds} rounds; idle sample at ${opts.idle} s, CPU over the ${opts.window} s before it; load ${load()}`);
