@@ -1,5 +1,5 @@
 // A wish as the wish list stores it: the one check of a wish record, for the stored list, the
-// screen and the list the service gives at a pull.
+// screen and the list the service gives at a pull; and the rules a wish meets when it is typed.
 import { isRecord } from '../engine';
 
 export interface WishItem {
@@ -24,4 +24,33 @@ export function isWishItem(value: unknown): value is WishItem {
     price >= 0 &&
     typeof done === 'boolean'
   );
+}
+
+/** Longest wish name the service takes, in UTF-16 code units (after trimming). */
+export const MAX_WISH_NAME_LENGTH = 200;
+
+/**
+ * One UTF-16 unit of white space: every character Unicode counts as white space (spaces of every
+ * width, U+3000 included, tabs, line breaks, U+0085, U+2028 and U+2029), and U+FEFF, the zero-width
+ * no-break space, which JavaScript's own trimming counts as well. All of them lie in the BMP.
+ */
+const SPACE_UNIT = /^[\p{White_Space}\uFEFF]$/u;
+
+/** A wish's name as stored: white space of any kind cut from both ends. */
+export function cleanWishName(name: string): string {
+  let start = 0;
+  let end = name.length;
+  while (start < end && SPACE_UNIT.test(name[start])) start++;
+  while (end > start && SPACE_UNIT.test(name[end - 1])) end--;
+  return name.slice(start, end);
+}
+
+/**
+ * True for a wish whose name meets the rules of one typed on the wish screen: not empty once its
+ * white space is cut, and no longer than the input takes. A wish from outside the device (the
+ * service's list at a pull) must meet them before it replaces local ones. Its price may be 0: the
+ * service keeps such wishes by its own rules, and refusing them would refuse every later pull.
+ */
+export function isWishAsTyped(value: unknown): value is WishItem {
+  return isWishItem(value) && cleanWishName(value.name) !== '' && value.name.length <= MAX_WISH_NAME_LENGTH;
 }

@@ -1,13 +1,10 @@
 // The wish list as stored under `wishlist`, and the texts a wish shows.
 import { formatFixed, formatPlain } from '../../engine';
-import { STORAGE_KEYS, isWishItem, localStore, type WishItem } from '../../store';
+import { MAX_WISH_NAME_LENGTH, STORAGE_KEYS, cleanWishName, isWishItem, localStore, type WishItem } from '../../store';
 
-export { isWishItem, type WishItem };
+export { MAX_WISH_NAME_LENGTH, cleanWishName, isWishItem, type WishItem };
 
 export const WISHLIST_KEY = STORAGE_KEYS.WISHLIST;
-
-/** Longest wish name the service takes, in UTF-16 code units (after trimming). */
-export const MAX_WISH_NAME_LENGTH = 200;
 
 /** The stored list as it is, items that are not wishes included; anything but a list reads as empty. */
 export function readStoredWishes(): unknown[] {
@@ -42,22 +39,6 @@ export function hoursText(price: number, hourlyRate: number): string {
 /** A price as shown on its wish: the shortest decimal text of the number (20, 1999.5). */
 export function priceText(price: number): string {
   return formatPlain(price);
-}
-
-/**
- * One UTF-16 unit of white space: every character Unicode counts as white space (spaces of every
- * width, U+3000 included, tabs, line breaks, U+0085, U+2028 and U+2029), and U+FEFF, the zero-width
- * no-break space, which JavaScript's own trimming counts as well. All of them lie in the BMP.
- */
-const SPACE_UNIT = /^[\p{White_Space}\uFEFF]$/u;
-
-/** A wish's name as stored: white space of any kind cut from both ends. */
-export function cleanWishName(name: string): string {
-  let start = 0;
-  let end = name.length;
-  while (start < end && SPACE_UNIT.test(name[start])) start++;
-  while (end > start && SPACE_UNIT.test(name[end - 1])) end--;
-  return name.slice(start, end);
 }
 
 /** Ids are compared as text, so a local id and the service's numeric id compare alike. */

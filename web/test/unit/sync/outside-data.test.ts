@@ -181,6 +181,10 @@ describe('the pull takes only records it can read', () => {
     ['a list with a wish whose price is text', [{ id: 5, name: 'x', price: '1', done: false }]],
     ['a list with a wish whose price is below 0', [{ id: 5, name: 'x', price: -1, done: false }]],
     ['a list with a wish without its done flag', [{ id: 5, name: 'x', price: 1 }]],
+    // A name the wish screen refuses when it is typed is refused from the service too.
+    ['a list with a wish of an empty name', [{ id: 5, name: '', price: 1, done: false }]],
+    ['a list with a wish named by white space only', [{ id: 5, name: ' \u3000\u0085', price: 1, done: false }]],
+    ['a list with a wish of a 201-unit name', [{ id: 5, name: '书'.repeat(201), price: 1, done: false }]],
   ])('a wish list that is %s leaves the local list whole', async (_name, data) => {
     answersOfPull(okAnswer(null), okAnswer({}), okAnswer(data));
     expect(await pullAfterSessionCheck(A)).toEqual({ ok: false });
@@ -188,7 +192,10 @@ describe('the pull takes only records it can read', () => {
   });
 
   test('sound answers are merged', async () => {
-    const wishes = [{ id: 5, name: '伞', price: 80, done: true }];
+    const wishes = [
+      { id: 5, name: '伞', price: 80, done: true },
+      { id: 6, name: '书'.repeat(200), price: 0, done: false },
+    ];
     answersOfPull(okAnswer({ monthlySalary: 7000 }), okAnswer({}), okAnswer(wishes));
     localStore.set('work_log', {});
     expect(await pullAfterSessionCheck(A)).toEqual({ ok: true });
