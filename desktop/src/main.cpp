@@ -3,8 +3,11 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include "core/startup.hpp"
+#include "core/webview_module.hpp"
+#include "gtk/missing_runtime.hpp"
 
 namespace veltrim {
 
@@ -22,8 +25,21 @@ int main() {
         std::_Exit(veltrim::START_FAILURE_EXIT_CODE);
     });
 
-    auto builder = veltrim::platform::default_builder();
-    auto icons = veltrim::platform::executable_icon_source();
+    // The web view's half of the platform: without its library the window cannot be made, and the
+    // user is told so (where there is a display) before the start fails.
+    const auto loaded = veltrim::load_webview_module(
+        veltrim::webview_module_candidates(veltrim::executable_path(), VELTRIM_WEBVIEW_MODULE_DIR));
+    if (!loaded.backend) {
+        veltrim::platform::gtk::show_missing_runtime_dialog();
+        // The text without its full stop, then what the loader said.
+        const std::string text = veltrim::platform::gtk::kMissingRuntimeText;
+        std::cerr << "Failed to setup app: " << text.substr(0, text.size() - 1) << " (" << loaded.error << ")\n";
+        std::cerr.flush();
+        std::_Exit(veltrim::START_FAILURE_EXIT_CODE);
+    }
+
+    auto builder = loaded.backend->default_builder();
+    auto icons = loaded.backend->executable_icon_source();
     int code = veltrim::start(
         *builder, &veltrim::embedded_asset_table, [&](const veltrim::AssetTable& lent) { return veltrim::context_thread_body(lent, *icons); },
         &veltrim::run_on_thread, std::cerr);

@@ -54,4 +54,21 @@ std::unique_ptr<IconSource> executable_icon_source();
 // Where warnings go on this platform.
 void log_warning(const std::string& message);
 
+// The web-view half of the platform lives in a module of its own that the executable loads at
+// start, so that a machine without the web-view library still gets told what is missing. The
+// module hands out its two factories through one C entry point.
+inline constexpr const char* kWebViewModuleFile = "veltrim-webview.so";
+inline constexpr const char* kWebViewModuleEntry = "veltrim_webview_backend";
+// Raised whenever Backend or the classes it hands out change shape, so that a module of
+// another build is refused instead of called.
+inline constexpr unsigned kWebViewModuleInterface = 1;
+
+struct Backend {
+    std::unique_ptr<Builder> (*default_builder)();
+    std::unique_ptr<IconSource> (*executable_icon_source)();
+};
+
+// The entry point's type: the module's backend when it speaks this interface version, else none.
+using BackendEntry = const Backend* (*)(unsigned interface_version);
+
 }  // namespace veltrim::platform

@@ -94,6 +94,4 @@ private:
 
 std::unique_ptr<Builder> default_builder() { return std::make_unique<gtk::GtkBuilder>(); }
 
-void log_warning(const std::string& message) { g_warning("%s", message.c_str()); }
-
 }  // namespace veltrim::platform

@@ -107,13 +107,6 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) 
 }
 }  // namespace
 
-void report(const std::string& json_line) {
-    const char* path = std::getenv("VELTRIM_TEST_PROBE");
-    if (!path || !*path) return;
-    std::ofstream out(path, std::ios::app);
-    out << json_line << '\n';
-}
-
 void attach(WebKitWebView* view) {
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);

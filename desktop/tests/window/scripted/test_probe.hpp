@@ -7,9 +7,10 @@
 
 #include <string>
 
+#include "probe_report.hpp"
+
 namespace veltrim::platform::gtk::test_probe {
 
 void attach(WebKitWebView* view);
-void report(const std::string& json_line);
 
 }  // namespace veltrim::platform::gtk::test_probe
