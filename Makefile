@@ -20,7 +20,7 @@ BUILD_DIR   ?= build/desktop
 SERVICE_PORT = $(shell node -p "new URL(require('./config/build.json').serviceOrigin).port || 80")
 
 .PHONY: workers all setup web desktop run dev service test test-check test-unit test-http test-browser \
-        test-desktop bench bench-shell bench-home bench-floor clean
+        test-desktop install uninstall package bench bench-shell bench-home bench-floor clean
 
 all: web desktop
 
@@ -50,6 +50,35 @@ web: $(WEB_DIST)
 desktop: $(WEB_DIST)
 	cmake -S desktop -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD_DIR) -j2
+
+# The installed program (bin/veltrim, its web-view module, the desktop entry, the AppStream
+# metadata and the icons), built for PREFIX (default /usr/local) in the release build's folder;
+# DESTDIR is honoured. `make uninstall` removes what the last install from that folder wrote.
+PREFIX ?= /usr/local
+install: $(WEB_DIST)
+	cmake -S desktop -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build $(BUILD_DIR) -j2
+	cmake --install $(BUILD_DIR) --strip
+
+uninstall:
+	manifest=$(BUILD_DIR)/install_manifest.txt
+	if [ ! -f "$$manifest" ]; then echo "make uninstall: nothing was installed from $(BUILD_DIR)" >&2; exit 1; fi
+	while IFS= read -r file; do
+	  if [ -e "$$file" ] || [ -L "$$file" ]; then echo "-- Removing: $$file"; rm -f -- "$$file"; fi
+	  case "$$file" in */lib*/veltrim/*) rmdir --ignore-fail-on-non-empty -- "$$(dirname -- "$$file")" 2>/dev/null || true;; esac
+	done < "$$manifest"
+	rm -f -- "$$manifest"
+
+# The Debian package build/veltrim_<version>_<arch>.deb: a release build for /usr with Debian's
+# build flags, installed into a scratch root and packed with dpkg-deb (desktop/packaging).
+PACKAGE_DIR := build/package
+package: $(WEB_DIST)
+	eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+	cmake -S desktop -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_CXX_FLAGS="$$CPPFLAGS $$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$$LDFLAGS" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$$LDFLAGS" >/dev/null
+	cmake --build $(PACKAGE_DIR) -j2
+	bash desktop/packaging/build-deb.sh $(PACKAGE_DIR) build
 
 # The development service in the foreground (SMS codes are printed here).
 service: | $(SETUP_STAMP)
@@ -86,9 +115,12 @@ test-http: | $(SETUP_STAMP)
 test-browser: | $(SETUP_STAMP)
 	PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npx playwright test --config web/playwright.config.ts
 
-# The shell's unit tests and its window tests (under xvfb-run) on the scripted test build.
-test-desktop: desktop
-	cmake -S desktop -B $(BUILD_DIR)-test -DCMAKE_BUILD_TYPE=Debug -DVELTRIM_TEST_BUILD=ON >/dev/null
+# The shell's unit tests and its window tests (under xvfb-run) on the scripted test build, then
+# the install of the release build and the package.
+test-desktop: desktop package
+	cmake -S desktop -B $(BUILD_DIR)-test -DCMAKE_BUILD_TYPE=Debug -DVELTRIM_TEST_BUILD=ON \
+	  -DVELTRIM_RELEASE_BUILD_DIR=$(abspath $(BUILD_DIR)) \
+	  -DVELTRIM_PACKAGE_FILE=$(abspath build)/$$(node -p "require('./desktop/app.json').package.name")_$$(node -p "require('./desktop/app.json').version")_$$(dpkg --print-architecture).deb >/dev/null
 	cmake --build $(BUILD_DIR)-test -j2
 	ctest --test-dir $(BUILD_DIR)-test --output-on-failure
 

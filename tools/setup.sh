@@ -47,6 +47,9 @@ DEBIAN_PACKAGES=(
   # the two-instance window test runs its own dbus-daemon; the window-manager test closes the
   # window through openbox with wmctrl)
   xvfb xauth xdotool webkit2gtk-driver x11-apps sqlite3 dbus openbox wmctrl
+  # make install, make package and their tests: the desktop entry's and the metadata's validators,
+  # dpkg-shlibdeps and dpkg-buildflags, and lintian
+  desktop-file-utils appstream dpkg-dev lintian
   # browser tests and screenshots
   chromium fonts-noto-cjk fonts-noto-color-emoji
   # the worker-picture generator

@@ -61,6 +61,8 @@ bool show_missing_runtime_dialog() {
     gtk_widget_show(image);
     gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), image);
     G_GNUC_END_IGNORE_DEPRECATIONS
+    // Setting the image makes the dialog a message of no type: it is an error again.
+    g_object_set(dialog, "message-type", GTK_MESSAGE_ERROR, nullptr);
 #ifdef VELTRIM_TEST_BUILD
     g_signal_connect(dialog, "map", G_CALLBACK(report_shown), nullptr);
 #endif

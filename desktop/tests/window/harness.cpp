@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -74,7 +75,7 @@ Shell::Shell(const ShellOptions& o) {
     std::vector<char*> envp;
     for (auto& line : env_lines) envp.push_back(line.data());
     envp.push_back(nullptr);
-    std::string program = VELTRIM_SHELL;
+    std::string program = o.program ? o.program->string() : VELTRIM_SHELL;
     std::vector<std::string> args = o.wrapper;
     args.push_back(program);
     args.insert(args.end(), o.args.begin(), o.args.end());
@@ -211,6 +212,12 @@ std::optional<XWindowInfo> find_in(Display* d, Window parent_window, pid_t pid, 
         if (info.title.empty() || (!title.empty() && info.title != title)) continue;
         info.width = attrs.width;
         info.height = attrs.height;
+        XClassHint hint{};
+        if (XGetClassHint(d, w, &hint)) {
+            if (hint.res_class) info.wm_class = hint.res_class;
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
         XSizeHints hints{};
         long supplied = 0;
         if (XGetWMNormalHints(d, w, &hints, &supplied) && (hints.flags & PMinSize)) {
@@ -261,6 +268,19 @@ bool window_manager_running() {
     return running;
 }
 
+std::size_t distinct_colours(unsigned long id) {
+    DisplayPtr d = open_display();
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(d.get(), id, &attrs) || attrs.width <= 0 || attrs.height <= 0) return 0;
+    XImage* image = XGetImage(d.get(), id, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
+    if (!image) return 0;
+    std::set<unsigned long> colours;
+    for (int y = 0; y < attrs.height; y += 2)
+        for (int x = 0; x < attrs.width; x += 2) colours.insert(XGetPixel(image, x, y));
+    XDestroyImage(image);
+    return colours.size();
+}
+
 void close_window(unsigned long id) {
     DisplayPtr d = open_display();
     XEvent event{};
@@ -273,6 +293,79 @@ void close_window(unsigned long id) {
     XSendEvent(d.get(), id, False, NoEventMask, &event);
     XFlush(d.get());
 }
+
+Helper::Helper(const fs::path& out, std::vector<std::string> args) : out_(out) {
+    std::ofstream(out_).close();
+    pid_ = fork();
+    if (pid_ == 0) {
+        FILE* f = std::fopen(out_.c_str(), "w");
+        if (f) dup2(fileno(f), STDOUT_FILENO);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+}
+
+Helper::~Helper() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::optional<std::string> Helper::wait_line(const std::vector<std::string>& wanted, std::chrono::milliseconds timeout) {
+    auto until = std::chrono::steady_clock::now() + timeout;
+    do {
+        std::istringstream lines(read_file(out_));
+        std::string line;
+        while (std::getline(lines, line))
+            for (const auto& w : wanted)
+                if (line == w) return line;
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < until);
+    return std::nullopt;
+}
+
+CommandOutput run_capture(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+    char pattern[] = "/tmp/veltrim-command-XXXXXX";
+    int fd = mkstemp(pattern);
+    if (fd < 0) throw std::runtime_error("mkstemp failed");
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fd, STDOUT_FILENO);
+        dup2(fd, STDERR_FILENO);
+        for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+        std::vector<char*> argv;
+        for (auto a : args) argv.push_back(strdup(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    CommandOutput out{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(pattern)};
+    unlink(pattern);
+    return out;
+}
+
+int run_command(const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (auto a : args) argv.push_back(strdup(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool installed(const std::string& program) { return run_command({"sh", "-c", "command -v " + program + " >/dev/null"}) == 0; }
 
 std::optional<int> http_status(int port, const std::string& path) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -32,6 +32,7 @@ private:
 };
 
 struct ShellOptions {
+    std::optional<fs::path> program;        // another build of the shell (an installed one)
     fs::path home;                          // XDG data, cache and config folders go below it
     std::optional<fs::path> data_home;      // another XDG data folder than home/data
     std::optional<std::string> script;      // page script body (an async function body)
@@ -70,6 +71,7 @@ private:
 struct XWindowInfo {
     unsigned long id = 0;
     std::string title;
+    std::string wm_class;  // the class part of WM_CLASS
     int width = 0;
     int height = 0;
     int min_width = 0;
@@ -84,6 +86,36 @@ std::optional<XWindowInfo> find_window(pid_t pid, std::chrono::milliseconds time
 bool window_manager_running();
 // Asks the window to close, as the title bar's close button does (WM_DELETE_WINDOW).
 void close_window(unsigned long id);
+
+// How many different colours the window's content shows (a drawn page has many, an empty one
+// one or two).
+std::size_t distinct_colours(unsigned long id);
+
+// Output of a helper process, line by line, from a file it writes to.
+class Helper {
+public:
+    Helper(const fs::path& out, std::vector<std::string> args);
+    ~Helper();  // ends the helper with SIGTERM
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
+    // The first line of the given ones that the helper printed, or none after the timeout.
+    std::optional<std::string> wait_line(const std::vector<std::string>& wanted, std::chrono::milliseconds timeout = 20s);
+
+private:
+    fs::path out_;
+    pid_t pid_ = -1;
+};
+
+// Runs a command and waits for it: its exit code (-1 when it did not exit normally).
+int run_command(const std::vector<std::string>& args);
+// The same, with what it printed on standard output and standard error.
+struct CommandOutput {
+    int code = -1;
+    std::string output;
+};
+CommandOutput run_capture(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
+// True when the program is on the PATH.
+bool installed(const std::string& program);
 
 // A GET over loopback; none when nothing answers.
 std::optional<int> http_status(int port, const std::string& path);

@@ -108,6 +108,8 @@ TEST(ShellWindow, OpensTheFrontEndInItsConfiguredWindowAndExitsWithZeroWhenClose
 
     close_window(window->id);
     EXPECT_EQ(shell.wait_exit(), 0);
+    EXPECT_TRUE(events_of(shell.events(), "native-dialog").empty());
+    EXPECT_EQ(shell.stderr_text().find("WebKitGTK runtime"), std::string::npos) << shell.stderr_text();
     EXPECT_EQ(shell.stderr_text().find("Veltrim"), std::string::npos) << shell.stderr_text();
 }
 
@@ -513,61 +515,6 @@ TEST(ShellWindow, FramesInsideThePageCannotSendCommands) {
     EXPECT_EQ(run.exit_code, 0);
 }
 
-// Output of a helper process, line by line, from a file it writes to.
-class Helper {
-public:
-    Helper(const fs::path& out, std::vector<std::string> args) : out_(out) {
-        std::ofstream(out_).close();
-        pid_ = fork();
-        if (pid_ == 0) {
-            FILE* f = std::fopen(out_.c_str(), "w");
-            if (f) dup2(fileno(f), STDOUT_FILENO);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-    }
-    ~Helper() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    // The first line of the given ones that the helper printed, or none after the timeout.
-    std::optional<std::string> wait_line(const std::vector<std::string>& wanted, std::chrono::milliseconds timeout = 20s) {
-        auto until = std::chrono::steady_clock::now() + timeout;
-        do {
-            std::istringstream lines(read_file(out_));
-            std::string line;
-            while (std::getline(lines, line))
-                for (const auto& w : wanted)
-                    if (line == w) return line;
-            std::this_thread::sleep_for(50ms);
-        } while (std::chrono::steady_clock::now() < until);
-        return std::nullopt;
-    }
-
-private:
-    fs::path out_;
-    pid_t pid_ = -1;
-};
-
-int run_command(const std::vector<std::string>& args) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (auto a : args) argv.push_back(strdup(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Drags from the helper's button at (from) onto the point (to) with the pointer, as a user does.
 void drag(int from_x, int from_y, int to_x, int to_y) {
     auto n = [](int v) { return std::to_string(v); };
@@ -792,8 +739,6 @@ TEST(ShellWindow, ADataFolderWithoutWritePermissionEndsTheStartWith101) {
 namespace veltrim::testing {
 namespace {
 
-bool installed(const std::string& program) { return run_command({"sh", "-c", "command -v " + program + " >/dev/null"}) == 0; }
-
 // Closing the window as a window manager does, with the system's save dialog open over it: the
 // dialog goes, the page's call is answered as cancelled and the program ends with 0.
 TEST(ShellWindow, ClosingTheWindowWithTheSaveDialogOpenEndsTheProgram) {
@@ -825,6 +770,53 @@ TEST(ShellWindow, ClosingTheWindowWithTheSaveDialogOpenEndsTheProgram) {
     auto answers = events_of(shell.events(), "save-answer");
     ASSERT_EQ(answers.size(), 1u) << json::write(answers);
     EXPECT_TRUE(at(answers[0], "path").is_null()) << json::write(answers[0]);
+}
+
+
+// A machine without WebKitGTK: the loader finds a library of that name that cannot be loaded,
+// first on its path (an empty file), so the web-view module does not load.
+ShellOptions without_webkit(const fs::path& home) {
+    fs::create_directories(home / "nowebkit");
+    std::ofstream(home / "nowebkit" / "libwebkit2gtk-4.1.so.0").close();
+    ShellOptions options;
+    options.home = home;
+    options.env["LD_LIBRARY_PATH"] = (home / "nowebkit").string();
+    return options;
+}
+
+TEST(ShellWindow, WithoutWebKitGtkADialogSaysSoAndTheStartFailsWith101OnceItIsClosed) {
+    TempDir home;
+    Shell shell(without_webkit(home.path()));
+    auto shown = shell.wait_event("native-dialog");
+    ASSERT_TRUE(shown) << shell.stderr_text();
+    EXPECT_EQ(text_at(*shown, "title"), "Error");
+    EXPECT_EQ(json::write(at(*shown, "error")), "true");
+    EXPECT_EQ(text_at(*shown, "icon"), "dialog-error");
+    const json::Value& texts = at(*shown, "texts");
+    ASSERT_TRUE(texts.is_array() && texts.size() == 2) << json::write(*shown);
+    EXPECT_EQ(texts[0].get<std::string>(), "Could not find the WebKitGTK runtime.");
+    EXPECT_EQ(texts[1].get<std::string>(), "Make sure it is installed or install it from https://webkitgtk.org/");
+
+    auto window = find_window(shell.pid(), 20s, "Error");
+    ASSERT_TRUE(window) << "no window titled Error on the display";
+    EXPECT_FALSE(shell.wait_exit(500ms)) << "the start ended before the dialog was closed: " << shell.stderr_text();
+    close_window(window->id);
+    EXPECT_EQ(shell.wait_exit(10s), 101);
+    const std::string err = shell.stderr_text();
+    EXPECT_NE(err.find("Failed to setup app: Could not find the WebKitGTK runtime ("), std::string::npos) << err;
+    EXPECT_NE(err.find("libwebkit2gtk-4.1.so.0"), std::string::npos) << err;
+    EXPECT_FALSE(find_window(shell.pid(), 200ms, "岚栖时钟"));
+}
+
+TEST(ShellWindow, WithoutWebKitGtkAndWithoutADisplayTheStartFailsWith101AtOnce) {
+    TempDir home;
+    ShellOptions options = without_webkit(home.path());
+    options.without_display = true;
+    Shell shell(options);
+    EXPECT_EQ(shell.wait_exit(10s), 101);
+    EXPECT_NE(shell.stderr_text().find("Failed to setup app: Could not find the WebKitGTK runtime ("), std::string::npos)
+        << shell.stderr_text();
+    EXPECT_TRUE(events_of(shell.events(), "native-dialog").empty());
 }
 
 }  // namespace
