@@ -61,9 +61,10 @@ install: $(WEB_DIST)
 	cmake --install $(BUILD_DIR) --strip
 
 uninstall:
-	manifest=$(BUILD_DIR)/install_manifest.txt
+	@manifest=$(BUILD_DIR)/install_manifest.txt
 	if [ ! -f "$$manifest" ]; then echo "make uninstall: nothing was installed from $(BUILD_DIR)" >&2; exit 1; fi
-	while IFS= read -r file; do
+	while IFS= read -r installed || [ -n "$$installed" ]; do
+	  file="$(DESTDIR)$$installed"
 	  if [ -e "$$file" ] || [ -L "$$file" ]; then echo "-- Removing: $$file"; rm -f -- "$$file"; fi
 	  case "$$file" in */lib*/veltrim/*) rmdir --ignore-fail-on-non-empty -- "$$(dirname -- "$$file")" 2>/dev/null || true;; esac
 	done < "$$manifest"
