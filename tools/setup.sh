@@ -47,6 +47,9 @@ DEBIAN_PACKAGES=(
   # the two-instance window test runs its own dbus-daemon; the window-manager test closes the
   # window through openbox with wmctrl)
   xvfb xauth xdotool webkit2gtk-driver x11-apps sqlite3 dbus openbox wmctrl
+  # the window tests under Wayland: weston's headless compositor, and libweston's headers for
+  # the tests' module that closes windows as a compositor does
+  weston libweston-10-dev
   # browser tests and screenshots
   chromium fonts-noto-cjk fonts-noto-color-emoji
   # the worker-picture generator
