@@ -1,5 +1,6 @@
 // Window-test helpers: start the test build of the shell with its own data folders, read what
-// it reports, find and close its window through the X server.
+// it reports, find and close its window through the X server. The tests under Wayland share them
+// (weston.hpp has the compositor's side).
 #pragma once
 
 #include <sys/types.h>
