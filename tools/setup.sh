@@ -50,6 +50,9 @@ DEBIAN_PACKAGES=(
   # make install, make package and their tests: the desktop entry's and the metadata's validators,
   # dpkg-shlibdeps and dpkg-buildflags, and lintian
   desktop-file-utils appstream dpkg-dev lintian
+  # the window tests under Wayland: weston's headless compositor, and libweston's headers for
+  # the tests' module that closes windows as a compositor does
+  weston libweston-10-dev
   # browser tests and screenshots
   chromium fonts-noto-cjk fonts-noto-color-emoji
   # the worker-picture generator

@@ -30,8 +30,15 @@ public:
     void set_setup_hook(SetupHook hook) override { setup_ = std::move(hook); }
 
     RunOutcome run(AppContext context) override {
+        // Docks and task bars group the window under the desktop entry of this name: the Wayland
+        // application id and the X11 window's class, instance and class alike. GTK takes the
+        // program name as it starts (the shell gives it no arguments) and makes the class from it
+        // with a capital, so the class is set again once it has started.
+        const std::string id = context.config.identifier;
+        g_set_prgname(id.c_str());
         if (!gtk_init_check(nullptr, nullptr))
             return {RunOutcome::Kind::RunFailed, 0, "cannot open the display"};
+        gdk_set_program_class(id.c_str());
         if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(&lost_display);
         // The desktop session ends the program with SIGTERM (or SIGHUP): that is a log-off.
         auto session_end = +[](gpointer) -> gboolean {
@@ -43,7 +50,6 @@ public:
 
         // One process per user session: a second start hands its window over to the running one,
         // so that every window shares one web context and one local storage, and exits.
-        const std::string id = context.config.identifier;
         auto app = adopt(g_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
         {
             ErrorSlot error;

@@ -115,11 +115,6 @@ void Runtime::create_window(const MainWindowSettings& s) {
     gtk_window_set_default_size(window, static_cast<int>(s.width), static_cast<int>(s.height));
     GdkGeometry geometry{};
     int hints = 0;
-    if (s.min_width || s.min_height) {
-        geometry.min_width = static_cast<int>(s.min_width.value_or(0));
-        geometry.min_height = static_cast<int>(s.min_height.value_or(0));
-        hints |= GDK_HINT_MIN_SIZE;
-    }
     if (s.max_width || s.max_height) {
         geometry.max_width = static_cast<int>(s.max_width.value_or(G_MAXSHORT));
         geometry.max_height = static_cast<int>(s.max_height.value_or(G_MAXSHORT));
@@ -164,6 +159,11 @@ void Runtime::create_window(const MainWindowSettings& s) {
     webkit_settings_set_enable_javascript(settings, !s.javascript_disabled);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     tune_web_view_settings(settings, compositing_);
+    // The least size is the web view's, to which GTK adds the title bar and shadow it draws itself
+    // (on Wayland); a geometry hint on the window would count them in and leave the page smaller.
+    if (s.min_width || s.min_height)
+        gtk_widget_set_size_request(GTK_WIDGET(host.view), static_cast<int>(s.min_width.value_or(0)),
+                                    static_cast<int>(s.min_height.value_or(0)));
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(host.view));  // the window owns the view
     g_signal_connect(host.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(host.view, "load-changed", G_CALLBACK(on_load_changed), &host);

@@ -1,5 +1,7 @@
 #include "harness.hpp"
 
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -69,6 +71,12 @@ Shell::Shell(const ShellOptions& o) {
     if (o.without_display) {
         env.erase("DISPLAY");
         env.erase("WAYLAND_DISPLAY");
+    }
+    if (o.wayland) {
+        env.erase("DISPLAY");
+        env["GDK_BACKEND"] = "wayland";
+        env["WAYLAND_DISPLAY"] = o.wayland->socket;
+        env["XDG_RUNTIME_DIR"] = o.wayland->runtime_dir.string();
     }
     std::vector<std::string> env_lines;
     for (auto& [k, v] : env) env_lines.push_back(k + "=" + v);
@@ -212,17 +220,18 @@ std::optional<XWindowInfo> find_in(Display* d, Window parent_window, pid_t pid, 
         if (info.title.empty() || (!title.empty() && info.title != title)) continue;
         info.width = attrs.width;
         info.height = attrs.height;
-        XClassHint hint{};
-        if (XGetClassHint(d, w, &hint)) {
-            if (hint.res_class) info.wm_class = hint.res_class;
-            XFree(hint.res_name);
-            XFree(hint.res_class);
-        }
         XSizeHints hints{};
         long supplied = 0;
         if (XGetWMNormalHints(d, w, &hints, &supplied) && (hints.flags & PMinSize)) {
             info.min_width = hints.min_width;
             info.min_height = hints.min_height;
+        }
+        XClassHint wm_class{};
+        if (XGetClassHint(d, w, &wm_class)) {
+            if (wm_class.res_name) info.wm_instance = wm_class.res_name;
+            if (wm_class.res_class) info.wm_class = wm_class.res_class;
+            XFree(wm_class.res_name);
+            XFree(wm_class.res_class);
         }
         Atom icon = XInternAtom(d, "_NET_WM_ICON", True);
         if (icon != None) {
@@ -292,6 +301,24 @@ void close_window(unsigned long id) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(d.get(), id, False, NoEventMask, &event);
     XFlush(d.get());
+}
+
+const json::Value& at(const json::Value& v, std::string_view key) {
+    static const json::Value kNull;
+    const json::Value* m = json::find(v, key);
+    return m ? *m : kNull;
+}
+
+std::string text_at(const json::Value& v, std::string_view key) {
+    const json::Value& m = at(v, key);
+    return m.is_string() ? m.get<std::string>() : "<" + json::write(m) + ">";
+}
+
+std::vector<json::Value> events_of(const std::vector<json::Value>& events, std::string_view kind) {
+    std::vector<json::Value> out;
+    for (const auto& e : events)
+        if (text_at(e, "event") == kind) out.push_back(e);
+    return out;
 }
 
 Helper::Helper(const fs::path& out, std::vector<std::string> args) : out_(out) {
@@ -366,6 +393,67 @@ int run_command(const std::vector<std::string>& args) {
 }
 
 bool installed(const std::string& program) { return run_command({"sh", "-c", "command -v " + program + " >/dev/null"}) == 0; }
+
+SessionBus::SessionBus(const fs::path& dir)
+    : daemon_(dir / "bus.txt", {"dbus-daemon", "--session", "--nofork", "--print-address=1"}) {
+    for (int i = 0; i < 200 && address_.empty(); ++i) {
+        std::string text = read_file(dir / "bus.txt");
+        if (auto end = text.find('\n'); end != std::string::npos) address_ = text.substr(0, end);
+        else std::this_thread::sleep_for(50ms);
+    }
+    if (!address_.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+    setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus started on this one
+}
+
+SessionBus::~SessionBus() {
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    unsetenv("NO_AT_BRIDGE");
+}
+
+std::string settings_export_script() {
+    return R"JS(
+      const wish = [{ id: '1700000000000', name: '降噪耳机', price: 399, done: false }];
+      localStorage.setItem('wishlist', JSON.stringify(wish));
+      const until = async (find, what) => {
+        for (let i = 0; i < 200; i++) {
+          const found = find();
+          if (found) return found;
+          await new Promise((r) => setTimeout(r, 50));
+        }
+        throw new Error('no ' + what);
+      };
+      const tabs = await until(() => { const t = document.querySelectorAll('.tab-item'); return t.length === 5 ? t : null; }, 'tab bar');
+      tabs[4].click();
+      const button = await until(() => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '导出账号与本机数据'), 'export button');
+      button.click();
+      return { clicked: true };
+    )JS";
+}
+
+void expect_settings_export(Shell& shell, const fs::path& chosen) {
+    auto script = shell.wait_event("script");
+    ASSERT_TRUE(script) << shell.stderr_text();
+    ASSERT_EQ(json::write(at(*script, "result")), R"({"clicked":true})") << json::write(*script);
+    auto alert = shell.wait_event("dialog", 40s);
+    ASSERT_TRUE(alert) << "no alert after the export";
+    EXPECT_EQ(text_at(*alert, "type"), "alert");
+    EXPECT_EQ(text_at(*alert, "message"), "数据已保存到所选文件");
+
+    auto dialog = shell.wait_event("save-dialog", 1s);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(text_at(*dialog, "title"), "导出账号与本机数据");
+    EXPECT_EQ(text_at(*dialog, "defaultPath"), "Veltrim-data.json");
+    EXPECT_EQ(json::write(at(*dialog, "filters")), R"([{"name":"JSON 数据","extensions":["json"]}])");
+
+    const std::string text = read_file(chosen);
+    EXPECT_EQ(text.rfind("{\n  \"schemaVersion\": 1,\n", 0), 0u) << text.substr(0, 200);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.back(), '\n');
+    json::Value doc = json::parse(text);
+    EXPECT_EQ(json::write(at(at(doc, "local"), "wishlist")),
+              R"([{"id":"1700000000000","name":"降噪耳机","price":399,"done":false}])");
+    EXPECT_NE(text.find("降噪耳机"), std::string::npos);  // written as it is, not escaped
+}
 
 std::optional<int> http_status(int port, const std::string& path) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);

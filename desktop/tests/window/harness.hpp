@@ -1,5 +1,6 @@
 // Window-test helpers: start the test build of the shell with its own data folders, read what
-// it reports, find and close its window through the X server.
+// it reports, find and close its window through the X server. The tests under Wayland share them
+// (weston.hpp has the compositor's side).
 #pragma once
 
 #include <sys/types.h>
@@ -9,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json.hpp"
@@ -31,6 +33,12 @@ private:
     fs::path path_;
 };
 
+// A Wayland compositor's display: the shell shows its windows there, and on no X server.
+struct WaylandDisplay {
+    fs::path runtime_dir;  // XDG_RUNTIME_DIR, which holds the socket
+    std::string socket;    // WAYLAND_DISPLAY
+};
+
 struct ShellOptions {
     std::optional<fs::path> program;        // another build of the shell (an installed one)
     fs::path home;                          // XDG data, cache and config folders go below it
@@ -42,6 +50,7 @@ struct ShellOptions {
     std::vector<std::string> wrapper;       // a command that runs the shell (its arguments follow)
     std::map<std::string, std::string> env; // further environment variables
     bool without_display = false;
+    std::optional<WaylandDisplay> wayland;  // run on this compositor (GDK_BACKEND=wayland)
 };
 
 class Shell {
@@ -71,12 +80,13 @@ private:
 struct XWindowInfo {
     unsigned long id = 0;
     std::string title;
-    std::string wm_class;  // the class part of WM_CLASS
     int width = 0;
     int height = 0;
     int min_width = 0;
     int min_height = 0;
     bool has_icon = false;
+    std::string wm_instance;  // WM_CLASS: the instance name, then the class
+    std::string wm_class;
 };
 
 // The process's shown top-level window (the one with this title when one is given), found with
@@ -91,24 +101,9 @@ void close_window(unsigned long id);
 // one or two).
 std::size_t distinct_colours(unsigned long id);
 
-// Output of a helper process, line by line, from a file it writes to.
-class Helper {
-public:
-    Helper(const fs::path& out, std::vector<std::string> args);
-    ~Helper();  // ends the helper with SIGTERM
-    Helper(const Helper&) = delete;
-    Helper& operator=(const Helper&) = delete;
-    // The first line of the given ones that the helper printed, or none after the timeout.
-    std::optional<std::string> wait_line(const std::vector<std::string>& wanted, std::chrono::milliseconds timeout = 20s);
-
-private:
-    fs::path out_;
-    pid_t pid_ = -1;
-};
-
-// Runs a command and waits for it: its exit code (-1 when it did not exit normally).
+// Runs a program to its end: its exit code (-1 when it did not exit normally); run_capture gives
+// what it printed on standard output and standard error too.
 int run_command(const std::vector<std::string>& args);
-// The same, with what it printed on standard output and standard error.
 struct CommandOutput {
     int code = -1;
     std::string output;
@@ -121,5 +116,45 @@ bool installed(const std::string& program);
 std::optional<int> http_status(int port, const std::string& path);
 
 std::string read_file(const fs::path& path);
+
+// A member of a reported event (null when it has none), and its text ("<json>" when not a string).
+const json::Value& at(const json::Value& v, std::string_view key);
+std::string text_at(const json::Value& v, std::string_view key);
+// The events of one kind, in the order they came.
+std::vector<json::Value> events_of(const std::vector<json::Value>& events, std::string_view kind);
+
+// Output of a helper process, line by line, from a file it writes to; ended with SIGTERM.
+class Helper {
+public:
+    Helper(const fs::path& out, std::vector<std::string> args);
+    ~Helper();
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
+    pid_t pid() const { return pid_; }
+    // The first line of the given ones that the helper printed, or none after the timeout.
+    std::optional<std::string> wait_line(const std::vector<std::string>& wanted, std::chrono::milliseconds timeout = 20s);
+
+private:
+    fs::path out_;
+    pid_t pid_ = -1;
+};
+
+// A session bus of the test's own, for the programs started while it lives.
+class SessionBus {
+public:
+    explicit SessionBus(const fs::path& dir);
+    ~SessionBus();
+    bool available() const { return !address_.empty(); }
+
+private:
+    Helper daemon_;
+    std::string address_;
+};
+
+// The export a user makes: the settings screen's button, the save dialog (which answers with the
+// shell's save_answer) and the file. The page script for ShellOptions::script, and the checks of
+// what the shell then reports and writes into `chosen`.
+std::string settings_export_script();
+void expect_settings_export(Shell& shell, const fs::path& chosen);
 
 }  // namespace veltrim::testing

@@ -18,17 +18,6 @@
 namespace veltrim::testing {
 namespace {
 
-const json::Value& at(const json::Value& v, std::string_view key) {
-    static const json::Value kNull;
-    const json::Value* m = json::find(v, key);
-    return m ? *m : kNull;
-}
-
-std::string text_at(const json::Value& v, std::string_view key) {
-    const json::Value& m = at(v, key);
-    return m.is_string() ? m.get<std::string>() : "<" + json::write(m) + ">";
-}
-
 // Runs the shell with a page script, returns the script's result and closes the window.
 struct ScriptRun {
     json::Value loaded;
@@ -36,14 +25,6 @@ struct ScriptRun {
     std::vector<json::Value> events;
     std::optional<int> exit_code;
 };
-
-// The events of one kind, in the order they came.
-std::vector<json::Value> events_of(const std::vector<json::Value>& events, std::string_view kind) {
-    std::vector<json::Value> out;
-    for (const auto& e : events)
-        if (text_at(e, "event") == kind) out.push_back(e);
-    return out;
-}
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -105,6 +86,9 @@ TEST(ShellWindow, OpensTheFrontEndInItsConfiguredWindowAndExitsWithZeroWhenClose
     EXPECT_EQ(window->min_width, 360);
     EXPECT_EQ(window->min_height, 640);
     EXPECT_TRUE(window->has_icon);
+    // What a dock matches with the desktop entry's StartupWMClass.
+    EXPECT_EQ(window->wm_instance, "com.veltrim.app");
+    EXPECT_EQ(window->wm_class, "com.veltrim.app");
 
     close_window(window->id);
     EXPECT_EQ(shell.wait_exit(), 0);
@@ -357,46 +341,9 @@ TEST(ShellWindow, SettingsScreenExportsThroughTheSaveDialogIntoTheChosenFile) {
     ShellOptions options;
     options.home = home.path();
     options.save_answer = chosen.string();
-    options.script = R"JS(
-      const wish = [{ id: '1700000000000', name: '降噪耳机', price: 399, done: false }];
-      localStorage.setItem('wishlist', JSON.stringify(wish));
-      const until = async (find, what) => {
-        for (let i = 0; i < 200; i++) {
-          const found = find();
-          if (found) return found;
-          await new Promise((r) => setTimeout(r, 50));
-        }
-        throw new Error('no ' + what);
-      };
-      const tabs = await until(() => { const t = document.querySelectorAll('.tab-item'); return t.length === 5 ? t : null; }, 'tab bar');
-      tabs[4].click();
-      const button = await until(() => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '导出账号与本机数据'), 'export button');
-      button.click();
-      return { clicked: true };
-    )JS";
+    options.script = settings_export_script();
     Shell shell(options);
-    auto script = shell.wait_event("script");
-    ASSERT_TRUE(script) << shell.stderr_text();
-    ASSERT_EQ(json::write(at(*script, "result")), R"({"clicked":true})") << json::write(*script);
-    auto alert = shell.wait_event("dialog", 40s);
-    ASSERT_TRUE(alert) << "no alert after the export";
-    EXPECT_EQ(text_at(*alert, "type"), "alert");
-    EXPECT_EQ(text_at(*alert, "message"), "数据已保存到所选文件");
-
-    auto dialog = shell.wait_event("save-dialog", 1s);
-    ASSERT_TRUE(dialog);
-    EXPECT_EQ(text_at(*dialog, "title"), "导出账号与本机数据");
-    EXPECT_EQ(text_at(*dialog, "defaultPath"), "Veltrim-data.json");
-    EXPECT_EQ(json::write(at(*dialog, "filters")), R"([{"name":"JSON 数据","extensions":["json"]}])");
-
-    const std::string text = read_file(chosen);
-    EXPECT_EQ(text.rfind("{\n  \"schemaVersion\": 1,\n", 0), 0u) << text.substr(0, 200);
-    ASSERT_FALSE(text.empty());
-    EXPECT_NE(text.back(), '\n');
-    json::Value doc = json::parse(text);
-    EXPECT_EQ(json::write(at(at(doc, "local"), "wishlist")),
-              R"([{"id":"1700000000000","name":"降噪耳机","price":399,"done":false}])");
-    EXPECT_NE(text.find("降噪耳机"), std::string::npos);  // written as it is, not escaped
+    expect_settings_export(shell, chosen);
 
     auto window = find_window(shell.pid());
     ASSERT_TRUE(window);
@@ -565,29 +512,6 @@ TEST(ShellWindow, DroppedFilesAndLinksNeverReplaceTheApp) {
 
 namespace veltrim::testing {
 namespace {
-
-// A session bus of the test's own, for the programs started while it lives.
-class SessionBus {
-public:
-    explicit SessionBus(const fs::path& dir) : daemon_(dir / "bus.txt", {"dbus-daemon", "--session", "--nofork", "--print-address=1"}) {
-        for (int i = 0; i < 200 && address_.empty(); ++i) {
-            std::string text = read_file(dir / "bus.txt");
-            if (auto end = text.find('\n'); end != std::string::npos) address_ = text.substr(0, end);
-            else std::this_thread::sleep_for(50ms);
-        }
-        if (!address_.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-        setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus started on this one
-    }
-    ~SessionBus() {
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        unsetenv("NO_AT_BRIDGE");
-    }
-    bool available() const { return !address_.empty(); }
-
-private:
-    Helper daemon_;
-    std::string address_;
-};
 
 // Two starts over one data folder, each changing a stored value of its own: each window sees the
 // other's change as it happens, both changes survive, and a later start finds them.
