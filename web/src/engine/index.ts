@@ -2,10 +2,15 @@
 
 export {
   DEFAULT_PARAMS,
+  GENDERS,
   JOB_TYPES,
+  OVERTIME_TYPES,
+  SALARY_TYPES,
+  SCHEDULE_TYPES,
   WORK_DAYS_PER_MONTH,
   createDefaultParams,
   getJobPreset,
+  getScheduleName,
   getWorkDaysPerMonth,
 } from './params';
 export type {
@@ -33,7 +38,7 @@ export {
 export type { CalendarDayType, HolidayMark, HolidayTable, PayDayKind } from './calendar';
 
 export { toNonNegative } from './values';
-export { daysInMonth, isDateKeyShape, localDate, pad2 } from './dates';
+export { dateOfKey, daysInMonth, isDateKeyShape, localDate, pad2 } from './dates';
 export { asRecord, hasOwn, isRecord } from './guards';
 
 export {
@@ -72,7 +77,7 @@ export {
 export type { MonthSummary, MonthWorkStats, RecordAmount } from './records';
 export type { BillingSnapshot, WorkLog, WorkLogEntry } from './types';
 
-export { formatFixed, formatMoney, formatPlain } from './money';
+export { formatFixed, formatMoney, formatPlain, wholeDecimals } from './money';
 
 export {
   WEEKDAY_LABELS,
@@ -84,5 +89,5 @@ export {
 } from './grid';
 export type { CalendarCell, DayLabel } from './grid';
 
-export { getSlogan, getWorkerState } from './worker';
+export { getFallbackPicture, getSlogan, getWorkerState } from './worker';
 export type { Slogan, WorkerState } from './worker';

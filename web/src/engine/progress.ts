@@ -8,7 +8,7 @@ import {
   parseTimeToMinutes,
   type SettingsInput,
 } from './rates';
-import type { WorkLogEntry } from './types';
+import type { BillingSnapshot, WorkLogEntry } from './types';
 import { isRecord } from './guards';
 import { asDate, listIncludes, toNonNegative } from './values';
 
@@ -102,6 +102,15 @@ export function computeDayProgress(
   return { state, workedSeconds: worked, workedMinutes: worked / 60, earnedAmount: earned };
 }
 
+/**
+ * Yuan of minutes at a snapshot's rates: up to a working day's minutes at the base rate (none on a
+ * rest day), the minutes beyond at the overtime rate.
+ */
+export function snapshotAmount(minutes: number, snapshot: BillingSnapshot): number {
+  const regular = snapshot.rest === true ? 0 : Math.min(minutes, toNonNegative(snapshot.dailyMinutes));
+  return (regular / 60) * toNonNegative(snapshot.regularHourly) + ((minutes - regular) / 60) * toNonNegative(snapshot.overtimeHourly);
+}
+
 /** The progress with a typed record of the day put in its place; automatic records and blocked days change nothing. */
 export function applyManualRecord(
   params: SettingsInput,
@@ -116,10 +125,7 @@ export function applyManualRecord(
   if (params?.isLeave === true || listIncludes(params?.restDates, formatDateKey(date))) return progress;
 
   const minutes = toNonNegative(record.minutes);
-  const regular = billing.rest === true ? 0 : Math.min(minutes, toNonNegative(billing.dailyMinutes));
-  const earned =
-    (regular / 60) * toNonNegative(billing.regularHourly) + ((minutes - regular) / 60) * toNonNegative(billing.overtimeHourly);
-  return { ...progress, workedMinutes: minutes, workedSeconds: minutes * 60, earnedAmount: earned };
+  return { ...progress, workedMinutes: minutes, workedSeconds: minutes * 60, earnedAmount: snapshotAmount(minutes, billing) };
 }
 
 /** Today's progress to the whole minute, with today's typed record in its place. */

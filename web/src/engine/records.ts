@@ -1,6 +1,6 @@
 // Day records of the work log, their prices, the month summary and the pay-day countdown.
 import { formatDateKey, getPayDayKind } from './calendar';
-import { computeDayProgressPrecise } from './progress';
+import { computeDayProgressPrecise, snapshotAmount } from './progress';
 import {
   getDailyWorkMinutes,
   getHourlyRate,
@@ -9,7 +9,7 @@ import {
   type SettingsInput,
 } from './rates';
 import type { BillingSnapshot, WorkLog, WorkLogEntry } from './types';
-import { daysInMonth, localDate, pad2 } from './dates';
+import { dateOfKey, daysInMonth, localDate, pad2 } from './dates';
 import { hasOwn, isRecord } from './guards';
 import { asDate, listIncludes, readNumber, toNonNegative } from './values';
 
@@ -42,12 +42,6 @@ function entryOf(workLog: unknown, key: string): WorkLogEntry | undefined {
 
 function snapshotOf(entry: WorkLogEntry): BillingSnapshot | undefined {
   return isRecord(entry.billing) ? entry.billing : undefined;
-}
-
-/** Local noon of a date key's date; noon keeps clear of daylight-saving gaps at midnight. */
-function noonOfKey(key: string): Date {
-  const [y, m, d] = key.split('-').map((part) => Number.parseInt(part, 10));
-  return localDate(y, m - 1, d);
 }
 
 /** A fresh snapshot of the rates in force for a date. */
@@ -102,11 +96,7 @@ export function getRecordAmount(
   const billed = getBillableMinutes(entry);
   const snapshot = snapshotOf(entry);
   if (!snapshot) return { amount: (billed / 60) * getHourlyRate(params) };
-  const regular = snapshot.rest === true ? 0 : Math.min(billed, toNonNegative(snapshot.dailyMinutes));
-  return {
-    amount:
-      (regular / 60) * toNonNegative(snapshot.regularHourly) + ((billed - regular) / 60) * toNonNegative(snapshot.overtimeHourly),
-  };
+  return { amount: snapshotAmount(billed, snapshot) };
 }
 
 function utcMidnight(year: number, monthIndex: number, day: number): number {
@@ -191,7 +181,7 @@ export function getMonthSummary(
     }
   } else if (counted.length > 0) {
     for (const [key, entry] of counted) {
-      past += getRecordAmount(params, noonOfKey(key), entry).amount;
+      past += getRecordAmount(params, dateOfKey(key), entry).amount;
       if (toNonNegative(entry.minutes) > 0) pastWorkdays += 1;
     }
   } else {

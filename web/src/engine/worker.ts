@@ -54,6 +54,11 @@ function workerState(params: SettingsInput, id: StateNumber): WorkerState {
   return { id, name, imgPath: `${PICTURE_ROOT}${pictureJob(params)}/${id}-${pictureGender(params)}-${name}.webp` };
 }
 
+/** Path of the first state's picture (精神满满), shown while a state's own picture cannot be loaded. */
+export function getFallbackPicture(params: SettingsInput): string {
+  return workerState(params, '01').imgPath;
+}
+
 function isNight(hour: number): boolean {
   return hour >= 22 || hour < 5;
 }

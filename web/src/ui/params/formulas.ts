@@ -1,15 +1,14 @@
 // Reading the settings screen's fields and writing its formula texts.
 import {
-  WORK_DAYS_PER_MONTH,
   formatFixed,
   formatPlain,
   getDailyWorkMinutes,
   getHourlyRate,
   getLunchMinutes,
   getMinuteRate,
-  hasOwn,
+  getScheduleName,
+  getWorkDaysPerMonth,
   type SalaryParams,
-  type ScheduleType,
 } from '../../engine';
 
 /**
@@ -25,27 +24,6 @@ export function readDecimal(text: string): number {
 export function readPayDay(text: string): number {
   const value = Number.parseInt(text, 10);
   return Number.isNaN(value) || value === 0 ? 1 : value;
-}
-
-/** A number with a fixed count of decimals; an exact half rounds away from zero. */
-export function fixed(value: number, decimals: number): string {
-  return formatFixed(value, decimals);
-}
-
-const PATTERN_NAMES: Readonly<Record<ScheduleType, string>> = { double: '双休', single: '单休', alt: '大小周' };
-
-function isSchedule(value: unknown): value is ScheduleType {
-  return typeof value === 'string' && hasOwn(WORK_DAYS_PER_MONTH, value);
-}
-
-/** Paid days a month of the rest pattern, 21.75 for a pattern that has no entry. */
-export function paidDaysOf(scheduleType: unknown): number {
-  return isSchedule(scheduleType) ? WORK_DAYS_PER_MONTH[scheduleType] : 21.75;
-}
-
-/** Name of the rest pattern; "双休" for anything unknown. */
-export function patternName(scheduleType: unknown): string {
-  return isSchedule(scheduleType) ? PATTERN_NAMES[scheduleType] : PATTERN_NAMES.double;
 }
 
 export interface FormulaTexts {
@@ -67,28 +45,28 @@ export function formulaTexts(params: SalaryParams): FormulaTexts {
 
   const rateLine =
     params.salaryType === 'hourly'
-      ? '时薪制·时薪 ¥' + fixed(rate, 2) + '/h · 每分钟 ¥' + fixed(minuteRate, 4) + ' · 日薪 ¥' + fixed(dayPay, 2)
+      ? '时薪制·时薪 ¥' + formatFixed(rate, 2) + '/h · 每分钟 ¥' + formatFixed(minuteRate, 4) + ' · 日薪 ¥' + formatFixed(dayPay, 2)
       : '时薪=月均收入÷(月均计薪天数×日有效工时)；' +
-        patternName(params.scheduleType) +
+        getScheduleName(params.scheduleType) +
         '·月均计薪 ' +
-        String(paidDaysOf(params.scheduleType)) +
+        String(getWorkDaysPerMonth(params.scheduleType)) +
         ' 天·时薪 ¥' +
-        fixed(rate, 3) +
+        formatFixed(rate, 3) +
         '/h·每分钟 ¥' +
-        fixed(minuteRate, 4);
+        formatFixed(minuteRate, 4);
 
   const lunchLine =
     lunchMinutes > 0
       ? '有效工作时长=下班时间-上班时间-午休(' + String(lunchMinutes) + '分钟)'
       : '有效工作时长=下班时间-上班时间（无午休）';
-  const dailyLine = '每日有效 ' + fixed(dailyHours, 2) + ' 小时 · 日薪 ¥' + fixed(dayPay, 2);
+  const dailyLine = '每日有效 ' + formatFixed(dailyHours, 2) + ' 小时 · 日薪 ¥' + formatFixed(dayPay, 2);
 
   return { rateLine, hoursLines: [lunchLine, dailyLine], hourlyText: hourlyFieldText(params) };
 }
 
 /** The hourly pay with one decimal, 0 when there is none. */
 function hourlyFieldText(params: SalaryParams): string {
-  return fixed(typeof params.hourlySalary === 'number' ? params.hourlySalary : 0, 1);
+  return formatFixed(typeof params.hourlySalary === 'number' ? params.hourlySalary : 0, 1);
 }
 
 const DECIMAL_FIELDS = [

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { createDefaultParams, type SalaryParams } from '../../../src/engine/params';
 import { computeDayProgressByMinute, type DayState } from '../../../src/engine/progress';
-import { getSlogan, getWorkerState } from '../../../src/engine/worker';
+import { getFallbackPicture, getSlogan, getWorkerState } from '../../../src/engine/worker';
 
 function params(overrides: Partial<SalaryParams> = {}): SalaryParams {
   return { ...createDefaultParams(), monthlySalary: 10000, ...overrides };
@@ -162,6 +162,11 @@ describe('worker picture paths', () => {
     ['the construction job', { jobType: 'construction', gender: '女' }, '/assets/workers/construction/07-女-工作中.webp'],
   ])('%s', (_name, overrides, path) => {
     expect(getWorkerState(params(overrides), wed(15), 'working', false).imgPath).toBe(path);
+  });
+
+  it('falls back to the job and gender picture of state 01', () => {
+    expect(getFallbackPicture(params({ jobType: 'sales', gender: '女' }))).toBe('/assets/workers/sales/01-女-精神满满.webp');
+    expect(getFallbackPicture(params({ jobType: '' as never }))).toBe('/assets/workers/office/01-男-精神满满.webp');
   });
 });
 
