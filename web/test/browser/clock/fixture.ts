@@ -1,7 +1,7 @@
 // Shared set-up of the home screen's browser tests: settings, seeded records and a fixed clock.
 import { expect, type Page } from '@playwright/test';
-import { DEFAULT_PARAMS, type SalaryParams, type WorkLogEntry } from '../../../src/engine';
-import { readStored, seedStorage, setClock } from '../harness';
+import type { SalaryParams, WorkLogEntry } from '../../../src/engine';
+import { defaultSettings, readStored, seedStorage, setClock } from '../harness';
 
 /** A Monday with no holidays near it, and the Sunday before it. */
 export const WORKDAY = '2026-03-09';
@@ -9,7 +9,7 @@ export const SUNDAY = '2026-03-08';
 
 /** 7500 a month, 09:00 to 18:00 with lunch from 12:00 to 13:00: ¥43.10 an hour. */
 export function settings(over: Partial<SalaryParams> = {}): SalaryParams {
-  return { ...structuredClone(DEFAULT_PARAMS as SalaryParams), monthlySalary: 7500, ...over };
+  return defaultSettings({ monthlySalary: 7500, ...over });
 }
 
 export function typedEntry(minutes: number, regularHourly = 43.1): WorkLogEntry {
