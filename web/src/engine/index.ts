@@ -60,6 +60,7 @@ export {
   computeDayProgressByMinute,
   computeDayProgressPrecise,
   getSecondsUntilWorkEnd,
+  getSlackingStart,
   getSecondsUntilWorkStart,
   resolveClockTime,
   secondsExcludingLunch,

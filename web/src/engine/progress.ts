@@ -34,6 +34,14 @@ function sameLocalDate(a: Date, b: Date): boolean {
   return a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
 }
 
+/**
+ * The slacking start of a slacking state: its `startAt` while slacking is on (`isFishing` true) and
+ * the start is a number, else 0.
+ */
+export function getSlackingStart(state: unknown): number {
+  return isRecord(state) && state.isFishing === true && typeof state.startAt === 'number' ? state.startAt : 0;
+}
+
 /** The clock reading for today's progress: the slacking start while it lies on today's date, else the current time. */
 export function resolveClockTime(now: Date, slackingStart: number): Date {
   const current = asDate(now);

@@ -72,7 +72,7 @@ function isDayOff(params: SettingsInput, now: Date, dayState: DayState): boolean
  * The worker state of the moment. The picture follows the clock through the working day: fixed
  * offsets from the start of work and of lunch, and the last half hour before the end of work.
  */
-export function getWorkerState(params: SettingsInput, now: Date, dayState: DayState, isFishing: boolean): WorkerState {
+export function getWorkerState(params: SettingsInput, now: Date, dayState: DayState, slacking: boolean): WorkerState {
   const date = asDate(now);
   const hour = date.getHours();
   const minute = hour * 60 + date.getMinutes();
@@ -86,7 +86,7 @@ export function getWorkerState(params: SettingsInput, now: Date, dayState: DaySt
   let id: StateNumber;
   if (isNight(hour) || dayState === 'leave') id = '05';
   else if (isDayOff(params, date, dayState)) id = '01';
-  else if (isFishing && dayState === 'working') id = '03';
+  else if (slacking && dayState === 'working') id = '03';
   else if (minute >= end) id = '10';
   else if (minute >= end - 10) id = '09';
   else if (minute >= end - 30) id = '08';
@@ -213,12 +213,12 @@ export function getSlogan(
   now: Date,
   dayState: DayState,
   stateName: string | undefined,
-  isFishing: boolean,
+  slacking: boolean,
 ): Slogan {
   const date = asDate(now);
   const hour = date.getHours();
   if (isNight(hour)) return pickByDay(NIGHT_POOL, date);
-  if (isFishing) return pickByDay(SLACKING_POOL, date);
+  if (slacking) return pickByDay(SLACKING_POOL, date);
   if (dayState === 'after') return pickByDay(AFTER_WORK_POOL, date);
   if (dayState === 'leave') {
     const restDate = listIncludes(params?.restDates, formatDateKey(date));

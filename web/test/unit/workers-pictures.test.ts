@@ -33,7 +33,7 @@ function allWorkers(): { expectedId: string; id: string; imgPath: string }[] {
   return JOB_TYPES.flatMap((job) =>
     GENDERS.flatMap((gender) => {
       const p: SalaryParams = { ...createDefaultParams(), jobType: job.key, gender };
-      return MOMENTS.map(([expectedId, now, state, fishing]) => ({ expectedId, ...getWorkerState(p, now, state, fishing) }));
+      return MOMENTS.map(([expectedId, now, state, slacking]) => ({ expectedId, ...getWorkerState(p, now, state, slacking) }));
     }),
   );
 }

@@ -9,6 +9,7 @@ import {
   getHourlyRate,
   getMonthSummary,
   getScheduleName,
+  getSlackingStart,
   type SalaryParams,
   type WorkLog,
 } from '../../engine';
@@ -33,10 +34,10 @@ export interface BalanceFigures {
 export function computeBalance(
   settings: SalaryParams,
   workLog: WorkLog,
-  fishing: FishingState,
+  slackingState: FishingState,
   now: Date,
 ): BalanceFigures {
-  const summary = getMonthSummary(settings, now, workLog, fishing.isFishing ? fishing.startAt : 0);
+  const summary = getMonthSummary(settings, now, workLog, getSlackingStart(slackingState));
   const hourly = getHourlyRate(settings);
   const payDay = settings.payDay || 15;
   return {

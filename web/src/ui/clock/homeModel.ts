@@ -17,6 +17,7 @@ import {
   getPayDayKind,
   getSecondsUntilWorkEnd,
   getSecondsUntilWorkStart,
+  getSlackingStart,
   getSlogan,
   getWorkerState,
   type DayProgress,
@@ -26,11 +27,6 @@ import {
   type WorkLogEntry,
 } from '../../engine';
 import type { FishingState } from '../../store';
-
-/** `startAt` while slacking is on, else 0. */
-export function slackingStart(fishing: FishingState | null | undefined): number {
-  return fishing?.isFishing === true ? fishing.startAt : 0;
-}
 
 export function todayRecord(log: WorkLog | null | undefined, now: Date): WorkLogEntry | undefined {
   return log ? log[formatDateKey(now)] : undefined;
@@ -154,12 +150,12 @@ export interface HomeModel {
 
 export function computeHomeModel(
   settings: SalaryParams,
-  fishing: FishingState,
+  slackingState: FishingState,
   log: WorkLog,
   now: Date,
 ): HomeModel {
-  const start = slackingStart(fishing);
-  const slacking = fishing.isFishing === true;
+  const start = getSlackingStart(slackingState);
+  const slacking = slackingState.isFishing === true;
   const progress = computeDayProgressByMinute(settings, now, start, todayRecord(log, now));
   const summary = getMonthSummary(settings, now, log, start);
 

@@ -7,6 +7,7 @@ import {
   computeDayProgressPrecise,
   getSecondsUntilWorkEnd,
   getSecondsUntilWorkStart,
+  getSlackingStart,
   resolveClockTime,
   secondsExcludingLunch,
   type DayProgress,
@@ -149,6 +150,19 @@ describe('slacking freeze', () => {
     [Number.NaN, wed(11).getTime()],
   ])('resolveClockTime(%d)', (start, expected) => {
     expect(resolveClockTime(wed(11), start).getTime()).toBe(expected);
+  });
+
+  it.each<[string, unknown, number]>([
+    ['slacking on', { isFishing: true, startAt: 1741572000000 }, 1741572000000],
+    ['slacking off', { isFishing: false, startAt: 1741572000000 }, 0],
+    ['slacking as text', { isFishing: 'yes', startAt: 1741572000000 }, 0],
+    ['slacking as 1', { isFishing: 1, startAt: 1741572000000 }, 0],
+    ['a text start', { isFishing: true, startAt: '1741572000000' }, 0],
+    ['no start', { isFishing: true }, 0],
+    ['no state', null, 0],
+    ['a list', [true, 5], 0],
+  ])('the slacking start of %s', (_name, state, start) => {
+    expect(getSlackingStart(state)).toBe(start);
   });
 });
 

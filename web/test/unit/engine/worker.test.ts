@@ -21,8 +21,8 @@ function statutory(h: number, m = 0): Date {
 }
 
 /** The picture the home screen shows: the day state comes from the minute progress, as it does there. */
-function pictureAt(p: SalaryParams, now: Date, isFishing = false): string {
-  return getWorkerState(p, now, computeDayProgressByMinute(p, now, 0).state, isFishing).id;
+function pictureAt(p: SalaryParams, now: Date, slacking = false): string {
+  return getWorkerState(p, now, computeDayProgressByMinute(p, now, 0).state, slacking).id;
 }
 
 function minutesOfDay(date: Date): Date[] {
@@ -204,8 +204,8 @@ describe('messages', () => {
     ['lunch on the 15th', new Date(2026, 3, 15, 12, 30), 'lunch', false, {}, { text: '午休啦，金额先暂停一下～', sub: '好好吃饭，下午继续赚' }],
     // a state the rules do not name
     ['an unknown day state', wed(10), 'unknown' as DayState, false, {}, { text: '你的青春，每一秒都很值钱～', sub: '' }],
-  ])('%s', (_name, now, state, fishing, overrides, expected) => {
-    expect(getSlogan(params(overrides), now, state, '工作中', fishing)).toEqual(expected);
+  ])('%s', (_name, now, state, slacking, overrides, expected) => {
+    expect(getSlogan(params(overrides), now, state, '工作中', slacking)).toEqual(expected);
   });
 });
 
