@@ -12,7 +12,7 @@ export {
   getJobPreset,
   getScheduleName,
   getWorkDaysPerMonth,
-} from './params';
+} from './settings';
 export type {
   ExtraIncomeItem,
   Gender,
@@ -23,7 +23,7 @@ export type {
   SalaryParams,
   SalaryType,
   ScheduleType,
-} from './params';
+} from './settings';
 
 export {
   HOLIDAY_CALENDAR,

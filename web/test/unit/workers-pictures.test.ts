@@ -2,7 +2,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
-import { createDefaultParams, JOB_TYPES, type Gender, type SalaryParams } from '../../src/engine/params';
+import { createDefaultParams, JOB_TYPES, type Gender, type SalaryParams } from '../../src/engine/settings';
 import type { DayState } from '../../src/engine/progress';
 import { getWorkerState } from '../../src/engine/worker';
 

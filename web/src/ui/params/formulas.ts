@@ -36,20 +36,20 @@ export interface FormulaTexts {
 }
 
 /** The formula box texts and the hourly-pay field's text for a settings record. */
-export function formulaTexts(params: SalaryParams): FormulaTexts {
-  const rate = getHourlyRate(params);
-  const minuteRate = getMinuteRate(params);
-  const dailyHours = getDailyWorkMinutes(params) / 60;
+export function formulaTexts(settings: SalaryParams): FormulaTexts {
+  const rate = getHourlyRate(settings);
+  const minuteRate = getMinuteRate(settings);
+  const dailyHours = getDailyWorkMinutes(settings) / 60;
   const dayPay = dailyHours * rate;
-  const lunchMinutes = Math.round(getLunchMinutes(params));
+  const lunchMinutes = Math.round(getLunchMinutes(settings));
 
   const rateLine =
-    params.salaryType === 'hourly'
+    settings.salaryType === 'hourly'
       ? '时薪制·时薪 ¥' + formatFixed(rate, 2) + '/h · 每分钟 ¥' + formatFixed(minuteRate, 4) + ' · 日薪 ¥' + formatFixed(dayPay, 2)
       : '时薪=月均收入÷(月均计薪天数×日有效工时)；' +
-        getScheduleName(params.scheduleType) +
+        getScheduleName(settings.scheduleType) +
         '·月均计薪 ' +
-        String(getWorkDaysPerMonth(params.scheduleType)) +
+        String(getWorkDaysPerMonth(settings.scheduleType)) +
         ' 天·时薪 ¥' +
         formatFixed(rate, 3) +
         '/h·每分钟 ¥' +
@@ -61,12 +61,12 @@ export function formulaTexts(params: SalaryParams): FormulaTexts {
       : '有效工作时长=下班时间-上班时间（无午休）';
   const dailyLine = '每日有效 ' + formatFixed(dailyHours, 2) + ' 小时 · 日薪 ¥' + formatFixed(dayPay, 2);
 
-  return { rateLine, hoursLines: [lunchLine, dailyLine], hourlyText: hourlyFieldText(params) };
+  return { rateLine, hoursLines: [lunchLine, dailyLine], hourlyText: hourlyFieldText(settings) };
 }
 
 /** The hourly pay with one decimal, 0 when there is none. */
-function hourlyFieldText(params: SalaryParams): string {
-  return formatFixed(typeof params.hourlySalary === 'number' ? params.hourlySalary : 0, 1);
+function hourlyFieldText(settings: SalaryParams): string {
+  return formatFixed(typeof settings.hourlySalary === 'number' ? settings.hourlySalary : 0, 1);
 }
 
 const DECIMAL_FIELDS = [
@@ -94,12 +94,12 @@ const TEXT_FIELDS: readonly TextField[] = [...DECIMAL_FIELDS, ...TIME_FIELDS, 'p
  * What the form's fields show for a settings record: each field's stored number or text, the
  * hourly pay with one decimal, "" for a value that is neither; the lunch switch is on only for true.
  */
-export function fieldTexts(params: SalaryParams): Record<TextField, string> & { hasLunch: boolean } {
-  const texts = { hasLunch: params.hasLunch === true } as Record<TextField, string> & { hasLunch: boolean };
+export function fieldTexts(settings: SalaryParams): Record<TextField, string> & { hasLunch: boolean } {
+  const texts = { hasLunch: settings.hasLunch === true } as Record<TextField, string> & { hasLunch: boolean };
   for (const field of TEXT_FIELDS) {
-    const value: unknown = params[field];
+    const value: unknown = settings[field];
     texts[field] = typeof value === 'number' ? formatPlain(value) : typeof value === 'string' ? value : '';
   }
-  texts.hourlySalary = hourlyFieldText(params);
+  texts.hourlySalary = hourlyFieldText(settings);
   return texts;
 }

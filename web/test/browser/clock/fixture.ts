@@ -21,17 +21,17 @@ export function typedEntry(minutes: number, regularHourly = 43.1): WorkLogEntry 
 }
 
 export interface Seed {
-  params?: Partial<SalaryParams>;
+  settings?: Partial<SalaryParams>;
   workLog?: Record<string, WorkLogEntry>;
-  fishing?: { isFishing: boolean; startAt: number };
+  slacking?: { isFishing: boolean; startAt: number };
   theme?: 'light' | 'dark';
 }
 
 /** Seeds the records, fixes the clock at a local time (paused unless told) and opens the home screen. */
 export async function openHome(page: Page, localTime: string, seed: Seed = {}, opts: { running?: boolean } = {}): Promise<number> {
-  const values: Record<string, unknown> = { salary_params: settings(seed.params) };
+  const values: Record<string, unknown> = { salary_params: settings(seed.settings) };
   if (seed.workLog) values.work_log = seed.workLog;
-  if (seed.fishing) values.fishing_state = seed.fishing;
+  if (seed.slacking) values.fishing_state = seed.slacking;
   values.theme_mode = seed.theme ?? 'light';
   await seedStorage(page, values);
   const ms = opts.running ? await setClock(page, localTime) : await setClock(page, localTime, { paused: true });

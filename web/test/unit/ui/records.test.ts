@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { daysInMonth, firstWeekdayOfMonth, pickerLabel } from '../../../src/ui/ledger/datePicker';
-import { ledgerTotal, sortLedger } from '../../../src/ui/ledger/ledger';
+import { daysInMonth } from '../../../src/engine';
+import { firstWeekdayOfMonth, ledgerTotal, pickerLabel, sortLedger } from '../../../src/ui/ledger/ledger';
 import { occurrenceKeys, readPositiveAmount } from '../../../src/ui/shared/recordList';
 import { cleanWishName, hoursText, isWishItem, priceText } from '../../../src/ui/wishlist/wishes';
 

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { DEFAULT_PARAMS, buildMonthGrid, type DayProgress, type SalaryParams, type WorkLog } from '../../../../src/engine';
-import { createRecordAutoMinutes } from '../../../../src/ui/clock/autoMinutes';
-import { chooseCell, todayCell } from '../../../../src/ui/clock/calendarDay';
+import { createRecordAutoMinutes } from '../../../../src/ui/clock/auto-minutes';
+import { chooseCell, todayCell } from '../../../../src/ui/clock/calendar-day';
 import {
   dateLine,
   dayTag,
@@ -10,8 +10,8 @@ import {
   progressPercent,
   progressText,
   statusText,
-} from '../../../../src/ui/clock/homeModel';
-import { dismissThreshold, dragOffset } from '../../../../src/ui/shared/dragToDismiss.svelte';
+} from '../../../../src/ui/clock/home-model';
+import { dismissThreshold, dragOffset } from '../../../../src/ui/shared/drag-to-dismiss.svelte';
 import { buildIncomeBars, compactMoney, readTypedMinutes } from '../../../../src/ui/clock/income';
 
 const settings = (over: Partial<SalaryParams> = {}): SalaryParams => ({

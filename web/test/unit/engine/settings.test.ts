@@ -8,7 +8,7 @@ import {
   getScheduleName,
   getWorkDaysPerMonth,
   type SalaryParams,
-} from '../../../src/engine/params';
+} from '../../../src/engine/settings';
 import { getDailyWorkMinutes } from '../../../src/engine/rates';
 
 describe('DEFAULT_PARAMS', () => {
