@@ -18,7 +18,7 @@ export function ledgerTotal(items: readonly ExtraIncomeItem[] | undefined): numb
 }
 
 /** The record a new entry makes: id from the clock, the note as typed or "提成/绩效" when empty. */
-export function makeExtraIncome(amount: number, note: string, date: string, nowMs = Date.now()): ExtraIncomeItem {
+export function makeExtraIncomeItem(amount: number, note: string, date: string, nowMs = Date.now()): ExtraIncomeItem {
   return { id: String(nowMs), amount, note: note === '' ? '提成/绩效' : note, date };
 }
 
