@@ -7,6 +7,7 @@ export {
   OVERTIME_TYPES,
   SALARY_TYPES,
   SCHEDULE_TYPES,
+  TIME_FIELDS,
   WORK_DAYS_PER_MONTH,
   createDefaultParams,
   getJobPreset,

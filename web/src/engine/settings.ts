@@ -66,6 +66,9 @@ export interface SalaryParams {
   restDates?: string[];
 }
 
+/** The four fields that hold a time of day. */
+export const TIME_FIELDS = Object.freeze(['workStart', 'workEnd', 'lunchStart', 'lunchEnd'] as const);
+
 /** The ten working-pattern fields that a job preset sets. */
 export type JobPreset = Pick<
   SalaryParams,

@@ -1,5 +1,6 @@
 // Reading the settings screen's fields and writing its formula texts.
 import {
+  TIME_FIELDS,
   formatFixed,
   formatPlain,
   getDailyWorkMinutes,
@@ -79,7 +80,6 @@ const DECIMAL_FIELDS = [
   'holidayOvertimeRate',
   'overtimeHourly',
 ] as const;
-const TIME_FIELDS = ['workStart', 'workEnd', 'lunchStart', 'lunchEnd'] as const;
 
 /** The settings that the form edits in a decimal field. */
 export type DecimalField = (typeof DECIMAL_FIELDS)[number];
