@@ -10,6 +10,7 @@ import {
   getSlackingStart,
   resolveClockTime,
   secondsExcludingLunch,
+  snapshotAmount,
   type DayProgress,
 } from '../../../src/engine/progress';
 import type { WorkLogEntry } from '../../../src/engine/types';
@@ -175,6 +176,20 @@ describe('secondsExcludingLunch', () => {
     [15 * 3600, 14 * 3600, true, 0],
   ])('%d to %d, lunch %s: %d', (from, to, hasLunch, seconds) => {
     expect(secondsExcludingLunch(settings({ hasLunch }), from, to)).toBe(seconds);
+  });
+});
+
+describe('snapshotAmount', () => {
+  const snapshot = { regularHourly: 30, overtimeHourly: 45, rest: false, dailyMinutes: 480 };
+  it.each<[string, number, Partial<typeof snapshot>, number]>([
+    ['a part of a working day at the base rate', 120, {}, 60],
+    ['a full working day', 480, {}, 240],
+    ['the minutes beyond the day at the overtime rate', 540, {}, 285],
+    ['a rest day all at the overtime rate', 120, { rest: true }, 90],
+    ['damaged rates as 0', 540, { regularHourly: -1, overtimeHourly: Number.NaN }, 0],
+    ['a damaged day length: every minute beyond it', 60, { dailyMinutes: -5 }, 45],
+  ])('%s', (_name, minutes, over, amount) => {
+    expect(snapshotAmount(minutes, { ...snapshot, ...over })).toBeCloseTo(amount, 10);
   });
 });
 
