@@ -18,6 +18,12 @@ export function localDate(year: number, monthIndex: number, day: number, hours =
   return date;
 }
 
+/** Local noon of a date key's date ("2025-03-08"); noon keeps clear of daylight-saving gaps at midnight. */
+export function dateOfKey(key: string): Date {
+  const [year, month, day] = key.split('-').map((part) => Number.parseInt(part, 10));
+  return localDate(year, month - 1, day);
+}
+
 /** Number of days of a month (1 to 12), by the Gregorian calendar for every year. */
 export function daysInMonth(year: number, month: number): number {
   // Plain arithmetic: the validator calls this once per stored date (10,000 records at a save).

@@ -33,10 +33,10 @@ export function makeDateKey(year: number, month: number, day: number): string {
 }
 
 /** The badge of a day under the user's rest pattern. */
-export function getCalendarDayLabel(year: number, month: number, day: number, params: SettingsInput): DayLabel {
+export function getCalendarDayLabel(year: number, month: number, day: number, settings: SettingsInput): DayLabel {
   const date = localDate(year, month - 1, day);
   if (getCalendarDayType(date) === 'workday') return { type: 'workday', label: '班' };
-  const kind = getPayDayKind(params, date);
+  const kind = getPayDayKind(settings, date);
   if (kind === 'statutory') return { type: 'holiday', label: '休' };
   if (kind === 'rest') return { type: 'weekend', label: '休' };
   return { type: 'weekday', label: '' };
@@ -50,10 +50,10 @@ export function buildCalendarCell(
   inMonth: boolean,
   workLog: WorkLog,
   todayKey: string,
-  params: SettingsInput,
+  settings: SettingsInput,
 ): CalendarCell {
   const key = makeDateKey(year, month, day);
-  const { type, label } = getCalendarDayLabel(year, month, day, params);
+  const { type, label } = getCalendarDayLabel(year, month, day, settings);
   const entry = isRecord(workLog) && hasOwn(workLog, key) ? workLog[key] : undefined;
   const minutes = isRecord(entry) ? entry.minutes : undefined;
   return {
@@ -74,7 +74,7 @@ export function buildMonthGrid(
   month: number,
   workLog: WorkLog,
   now: Date,
-  params: SettingsInput,
+  settings: SettingsInput,
 ): CalendarCell[] {
   const today = asDate(now);
   const todayKey = makeDateKey(today.getFullYear(), today.getMonth() + 1, today.getDate());
@@ -90,20 +90,20 @@ export function buildMonthGrid(
     const pm = previous.getMonth() + 1;
     const last = previous.getDate();
     for (let day = last - lead + 1; day <= last; day += 1) {
-      cells.push(buildCalendarCell(py, pm, day, false, workLog, todayKey, params));
+      cells.push(buildCalendarCell(py, pm, day, false, workLog, todayKey, settings));
     }
   }
 
   const length = daysInMonth(y, m + 1);
   for (let day = 1; day <= length; day += 1) {
-    cells.push(buildCalendarCell(y, m + 1, day, true, workLog, todayKey, params));
+    cells.push(buildCalendarCell(y, m + 1, day, true, workLog, todayKey, settings));
   }
 
   const trail = (7 - (cells.length % 7)) % 7;
   if (trail > 0) {
     const next = localDate(y, m + 1, 1);
     for (let day = 1; day <= trail; day += 1) {
-      cells.push(buildCalendarCell(next.getFullYear(), next.getMonth() + 1, day, false, workLog, todayKey, params));
+      cells.push(buildCalendarCell(next.getFullYear(), next.getMonth() + 1, day, false, workLog, todayKey, settings));
     }
   }
   return cells;

@@ -2,12 +2,18 @@
 
 export {
   DEFAULT_PARAMS,
+  GENDERS,
   JOB_TYPES,
+  OVERTIME_TYPES,
+  SALARY_TYPES,
+  SCHEDULE_TYPES,
+  TIME_FIELDS,
   WORK_DAYS_PER_MONTH,
   createDefaultParams,
   getJobPreset,
+  getScheduleName,
   getWorkDaysPerMonth,
-} from './params';
+} from './settings';
 export type {
   ExtraIncomeItem,
   Gender,
@@ -18,7 +24,7 @@ export type {
   SalaryParams,
   SalaryType,
   ScheduleType,
-} from './params';
+} from './settings';
 
 export {
   HOLIDAY_CALENDAR,
@@ -33,7 +39,7 @@ export {
 export type { CalendarDayType, HolidayMark, HolidayTable, PayDayKind } from './calendar';
 
 export { toNonNegative } from './values';
-export { daysInMonth, isDateKeyShape, localDate, pad2 } from './dates';
+export { dateOfKey, daysInMonth, isDateKeyShape, localDate, pad2 } from './dates';
 export { asRecord, hasOwn, isRecord } from './guards';
 
 export {
@@ -55,6 +61,7 @@ export {
   computeDayProgressByMinute,
   computeDayProgressPrecise,
   getSecondsUntilWorkEnd,
+  getSlackingStart,
   getSecondsUntilWorkStart,
   resolveClockTime,
   secondsExcludingLunch,
@@ -72,7 +79,7 @@ export {
 export type { MonthSummary, MonthWorkStats, RecordAmount } from './records';
 export type { BillingSnapshot, WorkLog, WorkLogEntry } from './types';
 
-export { formatFixed, formatMoney, formatPlain } from './money';
+export { formatFixed, formatMoney, formatPlain, wholeDecimals } from './money';
 
 export {
   WEEKDAY_LABELS,
@@ -84,5 +91,5 @@ export {
 } from './grid';
 export type { CalendarCell, DayLabel } from './grid';
 
-export { getSlogan, getWorkerState } from './worker';
+export { getFallbackPicture, getSlogan, getWorkerState } from './worker';
 export type { Slogan, WorkerState } from './worker';

@@ -28,7 +28,8 @@ function exactScaled(value: number, decimals: number): bigint {
   return remainder >= 1n << (shift - 1n) ? whole + 1n : whole;
 }
 
-function wholeDecimals(decimals: number): number {
+/** A count of decimals as a whole number from 0 to 20; 0 for a value that is not a finite number. */
+export function wholeDecimals(decimals: number): number {
   return Number.isFinite(decimals) ? Math.min(20, Math.max(0, Math.trunc(decimals))) : 0;
 }
 

@@ -8,7 +8,7 @@ import {
   parseTimeToMinutes,
   type SettingsInput,
 } from './rates';
-import type { WorkLogEntry } from './types';
+import type { BillingSnapshot, WorkLogEntry } from './types';
 import { isRecord } from './guards';
 import { asDate, listIncludes, toNonNegative } from './values';
 
@@ -34,6 +34,14 @@ function sameLocalDate(a: Date, b: Date): boolean {
   return a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
 }
 
+/**
+ * The slacking start of a slacking state: its `startAt` while slacking is on (`isFishing` true) and
+ * the start is a number, else 0.
+ */
+export function getSlackingStart(state: unknown): number {
+  return isRecord(state) && state.isFishing === true && typeof state.startAt === 'number' ? state.startAt : 0;
+}
+
 /** The clock reading for today's progress: the slacking start while it lies on today's date, else the current time. */
 export function resolveClockTime(now: Date, slackingStart: number): Date {
   const current = asDate(now);
@@ -46,12 +54,12 @@ export function resolveClockTime(now: Date, slackingStart: number): Date {
 }
 
 /** Seconds of the span from `from` to `to` (seconds after midnight) that lie outside the lunch break. */
-export function secondsExcludingLunch(params: SettingsInput, from: number, to: number): number {
+export function secondsExcludingLunch(settings: SettingsInput, from: number, to: number): number {
   const span = Math.max(0, to - from);
-  if (params?.hasLunch === false) return span;
+  if (settings?.hasLunch === false) return span;
   const overlap = Math.max(
     0,
-    Math.min(to, parseTimeToMinutes(params?.lunchEnd) * 60) - Math.max(from, parseTimeToMinutes(params?.lunchStart) * 60),
+    Math.min(to, parseTimeToMinutes(settings?.lunchEnd) * 60) - Math.max(from, parseTimeToMinutes(settings?.lunchStart) * 60),
   );
   return Math.max(0, span - overlap);
 }
@@ -62,49 +70,58 @@ function idle(state: DayState): DayProgress {
 
 /** Today's progress from the clock alone; `precise` keeps the seconds, otherwise the reading drops to the whole minute. */
 export function computeDayProgress(
-  params: SettingsInput,
+  settings: SettingsInput,
   now: Date,
   slackingStart: number,
   precise: boolean,
 ): DayProgress {
   const current = asDate(now);
-  const start = parseTimeToMinutes(params?.workStart) * 60;
-  const end = Math.max(start, parseTimeToMinutes(params?.workEnd) * 60);
+  const start = parseTimeToMinutes(settings?.workStart) * 60;
+  const end = Math.max(start, parseTimeToMinutes(settings?.workEnd) * 60);
 
   const reading = resolveClockTime(current, slackingStart);
   let t = secondsOfDay(reading) + reading.getMilliseconds() / 1000;
   if (!precise) t = Math.floor(t / 60) * 60;
 
-  const restDay = getPayDayKind(params, current) !== 'workday';
-  const overtime = isOvertimeActive(params);
+  const restDay = getPayDayKind(settings, current) !== 'workday';
+  const overtime = isOvertimeActive(settings);
 
-  if (!isOnOrAfterJoinDate(params, current)) return idle('before');
-  if (params?.isLeave === true || listIncludes(params?.restDates, formatDateKey(current))) return idle('leave');
+  if (!isOnOrAfterJoinDate(settings, current)) return idle('before');
+  if (settings?.isLeave === true || listIncludes(settings?.restDates, formatDateKey(current))) return idle('leave');
   if (restDay && !overtime) return idle('holiday');
   // Not a number (an invalid clock) is treated like a reading before the start.
   if (!(t > start)) return idle('before');
 
-  const regular = restDay ? 0 : secondsExcludingLunch(params, start, Math.min(t, end));
-  let extra = overtime ? secondsExcludingLunch(params, restDay ? start : end, t) : 0;
-  const limit = toNonNegative(params?.overtimeHours, 0) * 3600;
+  const regular = restDay ? 0 : secondsExcludingLunch(settings, start, Math.min(t, end));
+  let extra = overtime ? secondsExcludingLunch(settings, restDay ? start : end, t) : 0;
+  const limit = toNonNegative(settings?.overtimeHours, 0) * 3600;
   if (limit > 0) extra = Math.min(extra, limit);
 
   const inLunch =
-    params?.hasLunch !== false &&
-    t >= parseTimeToMinutes(params?.lunchStart) * 60 &&
-    t < parseTimeToMinutes(params?.lunchEnd) * 60 &&
+    settings?.hasLunch !== false &&
+    t >= parseTimeToMinutes(settings?.lunchStart) * 60 &&
+    t < parseTimeToMinutes(settings?.lunchEnd) * 60 &&
     t < end;
 
   const worked = regular + extra;
   const earned =
-    (regular / 3600) * getHourlyRate(params) + (extra > 0 ? (extra / 3600) * getOvertimeHourlyRate(params, current) : 0);
+    (regular / 3600) * getHourlyRate(settings) + (extra > 0 ? (extra / 3600) * getOvertimeHourlyRate(settings, current) : 0);
   const state: DayState = t >= end ? 'after' : inLunch ? 'lunch' : 'working';
   return { state, workedSeconds: worked, workedMinutes: worked / 60, earnedAmount: earned };
 }
 
+/**
+ * Yuan of minutes at a snapshot's rates: up to a working day's minutes at the base rate (none on a
+ * rest day), the minutes beyond at the overtime rate.
+ */
+export function snapshotAmount(minutes: number, snapshot: BillingSnapshot): number {
+  const regular = snapshot.rest === true ? 0 : Math.min(minutes, toNonNegative(snapshot.dailyMinutes));
+  return (regular / 60) * toNonNegative(snapshot.regularHourly) + ((minutes - regular) / 60) * toNonNegative(snapshot.overtimeHourly);
+}
+
 /** The progress with a typed record of the day put in its place; automatic records and blocked days change nothing. */
 export function applyManualRecord(
-  params: SettingsInput,
+  settings: SettingsInput,
   date: Date,
   progress: DayProgress,
   record: WorkLogEntry | null | undefined,
@@ -112,42 +129,39 @@ export function applyManualRecord(
   if (!isRecord(record)) return progress;
   const billing = record.billing;
   if (!isRecord(billing) || billing.manual !== true) return progress;
-  if (!isOnOrAfterJoinDate(params, date)) return progress;
-  if (params?.isLeave === true || listIncludes(params?.restDates, formatDateKey(date))) return progress;
+  if (!isOnOrAfterJoinDate(settings, date)) return progress;
+  if (settings?.isLeave === true || listIncludes(settings?.restDates, formatDateKey(date))) return progress;
 
   const minutes = toNonNegative(record.minutes);
-  const regular = billing.rest === true ? 0 : Math.min(minutes, toNonNegative(billing.dailyMinutes));
-  const earned =
-    (regular / 60) * toNonNegative(billing.regularHourly) + ((minutes - regular) / 60) * toNonNegative(billing.overtimeHourly);
-  return { ...progress, workedMinutes: minutes, workedSeconds: minutes * 60, earnedAmount: earned };
+  return { ...progress, workedMinutes: minutes, workedSeconds: minutes * 60, earnedAmount: snapshotAmount(minutes, billing) };
 }
 
 /** Today's progress to the whole minute, with today's typed record in its place. */
 export function computeDayProgressByMinute(
-  params: SettingsInput,
+  settings: SettingsInput,
   now: Date = new Date(),
   slackingStart = 0,
   record?: WorkLogEntry | null,
 ): DayProgress {
-  return applyManualRecord(params, now, computeDayProgress(params, now, slackingStart, false), record);
+  return applyManualRecord(settings, now, computeDayProgress(settings, now, slackingStart, false), record);
 }
 
 /** Today's progress to the millisecond, with today's typed record in its place. */
 export function computeDayProgressPrecise(
-  params: SettingsInput,
+  settings: SettingsInput,
   now: Date = new Date(),
   slackingStart = 0,
   record?: WorkLogEntry | null,
 ): DayProgress {
-  return applyManualRecord(params, now, computeDayProgress(params, now, slackingStart, true), record);
+  return applyManualRecord(settings, now, computeDayProgress(settings, now, slackingStart, true), record);
 }
 
 /** Seconds from the current time of day to `workEnd`; negative once it has passed. */
-export function getSecondsUntilWorkEnd(params: SettingsInput, now: Date = new Date()): number {
-  return parseTimeToMinutes(params?.workEnd) * 60 - secondsOfDay(asDate(now));
+export function getSecondsUntilWorkEnd(settings: SettingsInput, now: Date = new Date()): number {
+  return parseTimeToMinutes(settings?.workEnd) * 60 - secondsOfDay(asDate(now));
 }
 
 /** Seconds from the current time of day to `workStart`; negative once it has passed. */
-export function getSecondsUntilWorkStart(params: SettingsInput, now: Date = new Date()): number {
-  return parseTimeToMinutes(params?.workStart) * 60 - secondsOfDay(asDate(now));
+export function getSecondsUntilWorkStart(settings: SettingsInput, now: Date = new Date()): number {
+  return parseTimeToMinutes(settings?.workStart) * 60 - secondsOfDay(asDate(now));
 }

@@ -1,6 +1,6 @@
 // Working-day length, monthly income and the base and overtime rates.
 import { formatDateKey, getPayDayKind } from './calendar';
-import { getWorkDaysPerMonth, type SalaryParams } from './params';
+import { getWorkDaysPerMonth, type SalaryParams } from './settings';
 import { isDateKeyShape } from './dates';
 import { readNumber, toNonNegative } from './values';
 
@@ -22,60 +22,60 @@ export function parseTimeToMinutes(value: unknown): number {
 }
 
 /** Effective minutes of a full working day, lunch deducted as far as it lies inside the working span. */
-export function getDailyWorkMinutes(params: SettingsInput): number {
-  const start = parseTimeToMinutes(params?.workStart);
-  const end = parseTimeToMinutes(params?.workEnd);
+export function getDailyWorkMinutes(settings: SettingsInput): number {
+  const start = parseTimeToMinutes(settings?.workStart);
+  const end = parseTimeToMinutes(settings?.workEnd);
   let lunch = 0;
-  if (params?.hasLunch !== false) {
-    lunch = Math.max(0, Math.min(end, parseTimeToMinutes(params?.lunchEnd)) - Math.max(start, parseTimeToMinutes(params?.lunchStart)));
+  if (settings?.hasLunch !== false) {
+    lunch = Math.max(0, Math.min(end, parseTimeToMinutes(settings?.lunchEnd)) - Math.max(start, parseTimeToMinutes(settings?.lunchStart)));
   }
   return Math.max(0, end - start - lunch);
 }
 
 /** Length of the lunch break for display, not clipped to the working span. */
-export function getLunchMinutes(params: SettingsInput): number {
-  if (params?.hasLunch === false) return 0;
-  return Math.max(0, parseTimeToMinutes(params?.lunchEnd) - parseTimeToMinutes(params?.lunchStart));
+export function getLunchMinutes(settings: SettingsInput): number {
+  if (settings?.hasLunch === false) return 0;
+  return Math.max(0, parseTimeToMinutes(settings?.lunchEnd) - parseTimeToMinutes(settings?.lunchStart));
 }
 
 /** Monthly income of a monthly salary: salary + housing fund + a twelfth of the yearly bonus. */
-export function getMonthlyIncome(params: SettingsInput): number {
-  return readNumber(params?.monthlySalary) + readNumber(params?.monthlyFund) + readNumber(params?.yearlyBonus) / 12;
+export function getMonthlyIncome(settings: SettingsInput): number {
+  return readNumber(settings?.monthlySalary) + readNumber(settings?.monthlyFund) + readNumber(settings?.yearlyBonus) / 12;
 }
 
 /** Base hourly rate: the hourly pay, or the monthly income over the paid hours of a month. */
-export function getHourlyRate(params: SettingsInput): number {
-  if (params?.salaryType === 'hourly') return readNumber(params.hourlySalary);
-  const dailyHours = getDailyWorkMinutes(params) / 60;
+export function getHourlyRate(settings: SettingsInput): number {
+  if (settings?.salaryType === 'hourly') return readNumber(settings.hourlySalary);
+  const dailyHours = getDailyWorkMinutes(settings) / 60;
   if (dailyHours <= 0) return 0;
-  return getMonthlyIncome(params) / (getWorkDaysPerMonth(params?.scheduleType) * dailyHours);
+  return getMonthlyIncome(settings) / (getWorkDaysPerMonth(settings?.scheduleType) * dailyHours);
 }
 
 /** Base rate per minute. */
-export function getMinuteRate(params: SettingsInput): number {
-  return getHourlyRate(params) / 60;
+export function getMinuteRate(settings: SettingsInput): number {
+  return getHourlyRate(settings) / 60;
 }
 
 /** Hourly rate of overtime on a date: the fixed overtime pay, or the base rate times the day's multiplier. */
-export function getOvertimeHourlyRate(params: SettingsInput, date: Date): number {
-  if (params?.overtimeType === 'hour') return toNonNegative(params.overtimeHourly, 0);
-  const kind = getPayDayKind(params, date);
+export function getOvertimeHourlyRate(settings: SettingsInput, date: Date): number {
+  if (settings?.overtimeType === 'hour') return toNonNegative(settings.overtimeHourly, 0);
+  const kind = getPayDayKind(settings, date);
   let multiplier: number;
-  if (kind === 'statutory') multiplier = toNonNegative(params?.holidayOvertimeRate, 3);
-  else if (kind === 'rest') multiplier = toNonNegative(params?.weekendOvertimeRate, 2);
-  else multiplier = toNonNegative(params?.weekdayOvertimeRate, 1.5);
-  return getHourlyRate(params) * multiplier;
+  if (kind === 'statutory') multiplier = toNonNegative(settings?.holidayOvertimeRate, 3);
+  else if (kind === 'rest') multiplier = toNonNegative(settings?.weekendOvertimeRate, 2);
+  else multiplier = toNonNegative(settings?.weekdayOvertimeRate, 1.5);
+  return getHourlyRate(settings) * multiplier;
 }
 
 /** Overtime counts when the switch is on and, for fixed overtime pay, that pay is above 0. */
-export function isOvertimeActive(params: SettingsInput): boolean {
-  if (params?.isOvertime !== true) return false;
-  return params.overtimeType !== 'hour' || toNonNegative(params.overtimeHourly, 0) > 0;
+export function isOvertimeActive(settings: SettingsInput): boolean {
+  if (settings?.isOvertime !== true) return false;
+  return settings.overtimeType !== 'hour' || toNonNegative(settings.overtimeHourly, 0) > 0;
 }
 
 /** True when the date is on or after `joinDate`, or when `joinDate` is not shaped like a date key. */
-export function isOnOrAfterJoinDate(params: SettingsInput, date: Date): boolean {
-  const joinDate = typeof params?.joinDate === 'string' ? params.joinDate : '';
+export function isOnOrAfterJoinDate(settings: SettingsInput, date: Date): boolean {
+  const joinDate = typeof settings?.joinDate === 'string' ? settings.joinDate : '';
   if (!isDateKeyShape(joinDate)) return true;
   return formatDateKey(date) >= joinDate;
 }

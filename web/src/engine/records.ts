@@ -1,6 +1,6 @@
 // Day records of the work log, their prices, the month summary and the pay-day countdown.
 import { formatDateKey, getPayDayKind } from './calendar';
-import { computeDayProgressPrecise } from './progress';
+import { computeDayProgressPrecise, snapshotAmount } from './progress';
 import {
   getDailyWorkMinutes,
   getHourlyRate,
@@ -9,7 +9,7 @@ import {
   type SettingsInput,
 } from './rates';
 import type { BillingSnapshot, WorkLog, WorkLogEntry } from './types';
-import { daysInMonth, localDate, pad2 } from './dates';
+import { dateOfKey, daysInMonth, localDate, pad2 } from './dates';
 import { hasOwn, isRecord } from './guards';
 import { asDate, listIncludes, readNumber, toNonNegative } from './values';
 
@@ -44,19 +44,13 @@ function snapshotOf(entry: WorkLogEntry): BillingSnapshot | undefined {
   return isRecord(entry.billing) ? entry.billing : undefined;
 }
 
-/** Local noon of a date key's date; noon keeps clear of daylight-saving gaps at midnight. */
-function noonOfKey(key: string): Date {
-  const [y, m, d] = key.split('-').map((part) => Number.parseInt(part, 10));
-  return localDate(y, m - 1, d);
-}
-
 /** A fresh snapshot of the rates in force for a date. */
-function freshSnapshot(params: SettingsInput, date: Date): BillingSnapshot {
+function freshSnapshot(settings: SettingsInput, date: Date): BillingSnapshot {
   return {
-    regularHourly: getHourlyRate(params),
-    overtimeHourly: getOvertimeHourlyRate(params, date),
-    rest: getPayDayKind(params, date) !== 'workday',
-    dailyMinutes: getDailyWorkMinutes(params),
+    regularHourly: getHourlyRate(settings),
+    overtimeHourly: getOvertimeHourlyRate(settings, date),
+    rest: getPayDayKind(settings, date) !== 'workday',
+    dailyMinutes: getDailyWorkMinutes(settings),
   };
 }
 
@@ -65,7 +59,7 @@ function freshSnapshot(params: SettingsInput, date: Date): BillingSnapshot {
  * days before today); otherwise the rates are taken from the settings for that date.
  */
 export function buildWorkLogEntry(
-  params: SettingsInput,
+  settings: SettingsInput,
   date: Date,
   minutes: number,
   previous?: WorkLogEntry | null,
@@ -76,7 +70,7 @@ export function buildWorkLogEntry(
   return {
     minutes: Math.round(toNonNegative(minutes)),
     updatedAt: Number.isFinite(updatedAt) ? updatedAt : Date.now(),
-    billing: kept ? { ...kept } : freshSnapshot(params, asDate(date)),
+    billing: kept ? { ...kept } : freshSnapshot(settings, asDate(date)),
   };
 }
 
@@ -93,20 +87,16 @@ export function getBillableMinutes(entry: WorkLogEntry | null | undefined): numb
 
 /** Price of a day's entry, at its snapshot's rates (or the current base rate without one). */
 export function getRecordAmount(
-  params: SettingsInput,
+  settings: SettingsInput,
   date: Date,
   entry: WorkLogEntry | null | undefined,
 ): RecordAmount {
   if (!isRecord(entry)) return { amount: 0 };
-  if (listIncludes(params?.restDates, formatDateKey(date)) || !isOnOrAfterJoinDate(params, date)) return { amount: 0 };
+  if (listIncludes(settings?.restDates, formatDateKey(date)) || !isOnOrAfterJoinDate(settings, date)) return { amount: 0 };
   const billed = getBillableMinutes(entry);
   const snapshot = snapshotOf(entry);
-  if (!snapshot) return { amount: (billed / 60) * getHourlyRate(params) };
-  const regular = snapshot.rest === true ? 0 : Math.min(billed, toNonNegative(snapshot.dailyMinutes));
-  return {
-    amount:
-      (regular / 60) * toNonNegative(snapshot.regularHourly) + ((billed - regular) / 60) * toNonNegative(snapshot.overtimeHourly),
-  };
+  if (!snapshot) return { amount: (billed / 60) * getHourlyRate(settings) };
+  return { amount: snapshotAmount(billed, snapshot) };
 }
 
 function utcMidnight(year: number, monthIndex: number, day: number): number {
@@ -139,7 +129,7 @@ export function getDaysUntilPayday(payDay: number, now: Date = new Date()): numb
 
 /** The month's earnings so far, whether they hold an estimate, and the worked days and hours. */
 export function getMonthSummary(
-  params: SettingsInput,
+  settings: SettingsInput,
   now: Date = new Date(),
   workLog: WorkLog = {},
   slackingStart = 0,
@@ -149,12 +139,12 @@ export function getMonthSummary(
   const year = current.getFullYear();
   const month = current.getMonth();
   const monthPrefix = `${year}-${pad2(month + 1)}`;
-  const hourly = getHourlyRate(params);
-  const dailyHours = getDailyWorkMinutes(params) / 60;
-  const restDates = params?.restDates;
-  const joinDate = typeof params?.joinDate === 'string' ? params.joinDate : '';
+  const hourly = getHourlyRate(settings);
+  const dailyHours = getDailyWorkMinutes(settings) / 60;
+  const restDates = settings?.restDates;
+  const joinDate = typeof settings?.joinDate === 'string' ? settings.joinDate : '';
 
-  const today = computeDayProgressPrecise(params, current, slackingStart, entryOf(workLog, todayKey));
+  const today = computeDayProgressPrecise(settings, current, slackingStart, entryOf(workLog, todayKey));
   const todayAmount = today.earnedAmount;
 
   // Entries of this month before today that count.
@@ -173,17 +163,17 @@ export function getMonthSummary(
   let pastWorkdays = 0;
   let estimated = false;
 
-  if (params?.salaryType === 'monthly') {
+  if (settings?.salaryType === 'monthly') {
     const lastDay = current.getDate();
     for (let day = 1; day < lastDay; day += 1) {
       const date = localDate(year, month, day);
       const key = formatDateKey(date);
-      if (!isOnOrAfterJoinDate(params, date) || listIncludes(restDates, key)) continue;
+      if (!isOnOrAfterJoinDate(settings, date) || listIncludes(restDates, key)) continue;
       const entry = entryOf(workLog, key);
       if (entry) {
-        past += getRecordAmount(params, date, entry).amount;
+        past += getRecordAmount(settings, date, entry).amount;
         if (toNonNegative(entry.minutes) > 0) pastWorkdays += 1;
-      } else if (getPayDayKind(params, date) === 'workday') {
+      } else if (getPayDayKind(settings, date) === 'workday') {
         past += dailyHours * hourly;
         pastWorkdays += 1;
         estimated = true;
@@ -191,15 +181,15 @@ export function getMonthSummary(
     }
   } else if (counted.length > 0) {
     for (const [key, entry] of counted) {
-      past += getRecordAmount(params, noonOfKey(key), entry).amount;
+      past += getRecordAmount(settings, dateOfKey(key), entry).amount;
       if (toNonNegative(entry.minutes) > 0) pastWorkdays += 1;
     }
   } else {
-    past = isOnOrAfterJoinDate(params, current) ? readNumber(params?.monthWorkedHours) * hourly : 0;
+    past = isOnOrAfterJoinDate(settings, current) ? readNumber(settings?.monthWorkedHours) * hourly : 0;
   }
 
   let extra = 0;
-  const items = params?.extraIncome;
+  const items = settings?.extraIncome;
   if (Array.isArray(items)) {
     for (const item of items) {
       if (!isRecord(item)) continue;

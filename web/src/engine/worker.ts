@@ -39,19 +39,24 @@ const STATE_NAMES: Readonly<Record<StateNumber, string>> = Object.freeze({
 
 const PICTURE_ROOT = '/assets/workers/';
 
-function pictureJob(params: SettingsInput): string {
+function pictureJob(settings: SettingsInput): string {
   // Damaged records may hold any value here; the empty text means the default job.
-  const job: unknown = params?.jobType;
+  const job: unknown = settings?.jobType;
   return typeof job === 'string' && job !== '' ? job : 'office';
 }
 
-function pictureGender(params: SettingsInput): string {
-  return params?.gender === '女' ? '女' : '男';
+function pictureGender(settings: SettingsInput): string {
+  return settings?.gender === '女' ? '女' : '男';
 }
 
-function workerState(params: SettingsInput, id: StateNumber): WorkerState {
+function workerState(settings: SettingsInput, id: StateNumber): WorkerState {
   const name = STATE_NAMES[id];
-  return { id, name, imgPath: `${PICTURE_ROOT}${pictureJob(params)}/${id}-${pictureGender(params)}-${name}.webp` };
+  return { id, name, imgPath: `${PICTURE_ROOT}${pictureJob(settings)}/${id}-${pictureGender(settings)}-${name}.webp` };
+}
+
+/** Path of the first state's picture (精神满满), shown while a state's own picture cannot be loaded. */
+export function getFallbackPicture(settings: SettingsInput): string {
+  return workerState(settings, '01').imgPath;
 }
 
 function isNight(hour: number): boolean {
@@ -59,29 +64,29 @@ function isNight(hour: number): boolean {
 }
 
 /** A rest day or a statutory holiday, or the morning of one before work. */
-function isDayOff(params: SettingsInput, now: Date, dayState: DayState): boolean {
-  return dayState === 'holiday' || (dayState === 'before' && getPayDayKind(params, now) !== 'workday');
+function isDayOff(settings: SettingsInput, now: Date, dayState: DayState): boolean {
+  return dayState === 'holiday' || (dayState === 'before' && getPayDayKind(settings, now) !== 'workday');
 }
 
 /**
  * The worker state of the moment. The picture follows the clock through the working day: fixed
  * offsets from the start of work and of lunch, and the last half hour before the end of work.
  */
-export function getWorkerState(params: SettingsInput, now: Date, dayState: DayState, isFishing: boolean): WorkerState {
+export function getWorkerState(settings: SettingsInput, now: Date, dayState: DayState, slacking: boolean): WorkerState {
   const date = asDate(now);
   const hour = date.getHours();
   const minute = hour * 60 + date.getMinutes();
-  const start = parseTimeToMinutes(params?.workStart);
-  const end = parseTimeToMinutes(params?.workEnd);
+  const start = parseTimeToMinutes(settings?.workStart);
+  const end = parseTimeToMinutes(settings?.workEnd);
   const sinceStart = minute - start;
-  const lunchStart = parseTimeToMinutes(params?.lunchStart);
-  const lunchRule = params?.hasLunch !== false && lunchStart >= start;
+  const lunchStart = parseTimeToMinutes(settings?.lunchStart);
+  const lunchRule = settings?.hasLunch !== false && lunchStart >= start;
   const lunchOffset = lunchRule ? lunchStart - start : 180;
 
   let id: StateNumber;
   if (isNight(hour) || dayState === 'leave') id = '05';
-  else if (isDayOff(params, date, dayState)) id = '01';
-  else if (isFishing && dayState === 'working') id = '03';
+  else if (isDayOff(settings, date, dayState)) id = '01';
+  else if (slacking && dayState === 'working') id = '03';
   else if (minute >= end) id = '10';
   else if (minute >= end - 10) id = '09';
   else if (minute >= end - 30) id = '08';
@@ -92,7 +97,7 @@ export function getWorkerState(params: SettingsInput, now: Date, dayState: DaySt
   else if (sinceStart >= 120) id = '03';
   else if (sinceStart >= 60) id = '02';
   else id = '01';
-  return workerState(params, id);
+  return workerState(settings, id);
 }
 
 type Pool = readonly Readonly<Slogan>[];
@@ -183,15 +188,15 @@ function pickByDay(messages: Pool, date: Date): Slogan {
   return copy(messages[indexIn(date.getDate(), messages.length)]);
 }
 
-function jobTip(params: SettingsInput): string {
-  const job: unknown = params?.jobType;
+function jobTip(settings: SettingsInput): string {
+  const job: unknown = settings?.jobType;
   return typeof job === 'string' && hasOwn(JOB_TIPS, job) ? JOB_TIPS[job] : DEFAULT_JOB_TIP;
 }
 
-function workingSlogan(params: SettingsInput, date: Date, stateName: string | undefined): Slogan {
-  const n = date.getHours() * 60 + date.getMinutes() - parseTimeToMinutes(params?.workStart);
-  if (n > 0 && n % 50 < 5) return { text: DRINK_REMINDER, sub: jobTip(params) };
-  if (n >= 120 && n % 120 < 5) return { text: LONG_SITTING_REMINDER, sub: jobTip(params) };
+function workingSlogan(settings: SettingsInput, date: Date, stateName: string | undefined): Slogan {
+  const n = date.getHours() * 60 + date.getMinutes() - parseTimeToMinutes(settings?.workStart);
+  if (n > 0 && n % 50 < 5) return { text: DRINK_REMINDER, sub: jobTip(settings) };
+  if (n >= 120 && n % 120 < 5) return { text: LONG_SITTING_REMINDER, sub: jobTip(settings) };
   const index = indexIn(Math.floor(n / 30), WORKING_POOL.length);
   if (index === 0) {
     return { text: WORKING_POOL[0].text, sub: stateName ? `${STATE_LINE_PREFIX}${stateName}` : '' };
@@ -204,24 +209,24 @@ function workingSlogan(params: SettingsInput, date: Date, stateName: string | un
  * lunch messages in that order of precedence, and while working a reminder or a half-hourly one.
  */
 export function getSlogan(
-  params: SettingsInput,
+  settings: SettingsInput,
   now: Date,
   dayState: DayState,
   stateName: string | undefined,
-  isFishing: boolean,
+  slacking: boolean,
 ): Slogan {
   const date = asDate(now);
   const hour = date.getHours();
   if (isNight(hour)) return pickByDay(NIGHT_POOL, date);
-  if (isFishing) return pickByDay(SLACKING_POOL, date);
+  if (slacking) return pickByDay(SLACKING_POOL, date);
   if (dayState === 'after') return pickByDay(AFTER_WORK_POOL, date);
   if (dayState === 'leave') {
-    const restDate = listIncludes(params?.restDates, formatDateKey(date));
+    const restDate = listIncludes(settings?.restDates, formatDateKey(date));
     return { text: restDate ? LEAVE_REST_DATE_TEXT : LEAVE_TEXT, sub: LEAVE_SUB };
   }
-  if (isDayOff(params, date, dayState)) return pickByDay(REST_DAY_POOL, date);
+  if (isDayOff(settings, date, dayState)) return pickByDay(REST_DAY_POOL, date);
   if (dayState === 'before') return copy(hour < 9 ? EARLY_MORNING : BEFORE_WORK);
   if (dayState === 'lunch') return pickByDay(LUNCH_POOL, date);
-  if (dayState === 'working') return workingSlogan(params, date, stateName);
+  if (dayState === 'working') return workingSlogan(settings, date, stateName);
   return copy(FALLBACK);
 }

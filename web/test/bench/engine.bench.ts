@@ -5,9 +5,9 @@ import { buildWorkLogEntry } from '../../src/engine/records';
 import type { WorkLog } from '../../src/engine/types';
 import { computeDayProgressPrecise } from '../../src/engine/progress';
 import { getMonthSummary } from '../../src/engine/records';
-import { createDefaultParams } from '../../src/engine/params';
+import { createDefaultParams } from '../../src/engine/settings';
 
-const params = { ...createDefaultParams(), monthlySalary: 10000, isOvertime: true };
+const settings = { ...createDefaultParams(), monthlySalary: 10000, isOvertime: true };
 const now = new Date(2026, 2, 31, 19, 30, 12, 345);
 
 // A recorded month: every day before today, alternating typed and sampled entries.
@@ -15,7 +15,7 @@ const workLog: WorkLog = {};
 for (let day = 1; day < now.getDate(); day += 1) {
   const date = new Date(2026, 2, day, 12);
   const key = `2026-03-${String(day).padStart(2, '0')}`;
-  const entry = buildWorkLogEntry(params, date, 420 + (day % 5) * 30, undefined, date.getTime());
+  const entry = buildWorkLogEntry(settings, date, 420 + (day % 5) * 30, undefined, date.getTime());
   workLog[key] = { ...entry, billing: { ...entry.billing!, manual: day % 2 === 0 } };
 }
 const slackingStart = new Date(2026, 2, 31, 19, 0).getTime();
@@ -23,13 +23,13 @@ const slackingStart = new Date(2026, 2, 31, 19, 0).getTime();
 // A full month: an entry for every day of March, today's included.
 const fullMonth: WorkLog = { ...workLog };
 {
-  const entry = buildWorkLogEntry(params, now, 600, undefined, now.getTime());
+  const entry = buildWorkLogEntry(settings, now, 600, undefined, now.getTime());
   fullMonth['2026-03-31'] = { ...entry, billing: { ...entry.billing!, manual: false } };
 }
 
 // 10,000 extra-income records over ten years, a few of them in the current month.
 const withExtraIncome = {
-  ...params,
+  ...settings,
   extraIncome: Array.from({ length: 10_000 }, (_, i) => ({
     id: String(1_700_000_000_000 + i),
     amount: 50 + (i % 997),
@@ -40,19 +40,19 @@ const withExtraIncome = {
 
 describe('engine', () => {
   bench('computeDayProgressPrecise (defaults, overtime)', () => {
-    computeDayProgressPrecise(params, now, 0, workLog['2026-03-31']);
+    computeDayProgressPrecise(settings, now, 0, workLog['2026-03-31']);
   });
 
   bench('computeDayProgressPrecise (slacking freeze)', () => {
-    computeDayProgressPrecise(params, now, slackingStart);
+    computeDayProgressPrecise(settings, now, slackingStart);
   });
 
   bench('getMonthSummary (a month of entries)', () => {
-    getMonthSummary(params, now, workLog, 0);
+    getMonthSummary(settings, now, workLog, 0);
   });
 
   bench('getMonthSummary (a full month, every day recorded)', () => {
-    getMonthSummary(params, now, fullMonth, 0);
+    getMonthSummary(settings, now, fullMonth, 0);
   });
 
   bench('getMonthSummary (a full month and 10,000 extra-income records)', () => {

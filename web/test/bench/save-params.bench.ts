@@ -2,7 +2,7 @@
 // the save as it runs, and its parts: the one write of the settings text, and the copy given
 // back, as a walk over the values and as the JSON text round trip it replaces.
 import { bench, describe } from 'vitest';
-import { createDefaultParams } from '../../src/engine/params';
+import { createDefaultParams } from '../../src/engine/settings';
 import { jsonCopy } from '../../src/store/json-copy';
 import { createStorageService } from '../../src/store/storage';
 import { createMemoryStore } from '../unit/memory-store';

@@ -1,8 +1,9 @@
-// Shared helpers of the browser tests: the page clock, local storage, sign-in through the
-// development service, and screenshots in light and dark.
+// Shared helpers of the browser tests: the page clock, default settings, the page's dialogs, local
+// storage, sign-in through the development service, and screenshots in light and dark.
 import { expect, type Page } from '@playwright/test';
 import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
+import { DEFAULT_PARAMS, type SalaryParams } from '../../src/engine';
 
 /** The development service this run started (web/playwright.config.ts picks its port). */
 export const SERVICE = (() => {
@@ -28,6 +29,29 @@ export async function setClock(page: Page, localTime: string, opts: { paused?: b
     await page.clock.install({ time: ms });
   }
   return ms;
+}
+
+/** A fresh settings record of the defaults with the given fields changed. */
+export function defaultSettings(over: Partial<SalaryParams> = {}): SalaryParams {
+  return { ...structuredClone(DEFAULT_PARAMS as SalaryParams), ...over };
+}
+
+export interface DialogLog {
+  /** Every dialog shown, as "type: message", in order. */
+  seen: string[];
+  /** The answer to the next confirmation dialogs; alerts are always accepted. */
+  confirmAnswer: boolean;
+}
+
+/** Records every dialog of the page and answers confirmations with `confirmAnswer`. */
+export function recordDialogs(page: Page, confirmAnswer = true): DialogLog {
+  const log: DialogLog = { seen: [], confirmAnswer };
+  page.on('dialog', async (dialog) => {
+    log.seen.push(`${dialog.type()}: ${dialog.message()}`);
+    if (dialog.type() === 'confirm' && !log.confirmAnswer) await dialog.dismiss();
+    else await dialog.accept();
+  });
+  return log;
 }
 
 /** Writes local-storage values before any page script runs (values are JSON-encoded unless raw). */

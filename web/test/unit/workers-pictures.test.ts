@@ -2,7 +2,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
-import { createDefaultParams, JOB_TYPES, type Gender, type SalaryParams } from '../../src/engine/params';
+import { createDefaultParams, JOB_TYPES, type Gender, type SalaryParams } from '../../src/engine/settings';
 import type { DayState } from '../../src/engine/progress';
 import { getWorkerState } from '../../src/engine/worker';
 
@@ -33,7 +33,7 @@ function allWorkers(): { expectedId: string; id: string; imgPath: string }[] {
   return JOB_TYPES.flatMap((job) =>
     GENDERS.flatMap((gender) => {
       const p: SalaryParams = { ...createDefaultParams(), jobType: job.key, gender };
-      return MOMENTS.map(([expectedId, now, state, fishing]) => ({ expectedId, ...getWorkerState(p, now, state, fishing) }));
+      return MOMENTS.map(([expectedId, now, state, slacking]) => ({ expectedId, ...getWorkerState(p, now, state, slacking) }));
     }),
   );
 }

@@ -8,6 +8,8 @@ import {
   getDaysUntilPayday,
   getHourlyRate,
   getMonthSummary,
+  getScheduleName,
+  getSlackingStart,
   type SalaryParams,
   type WorkLog,
 } from '../../engine';
@@ -29,15 +31,13 @@ export interface BalanceFigures {
   daysInMonth: number;
 }
 
-const REST_PATTERN_LABELS: Record<string, string> = { double: '双休', single: '单休', alt: '大小周' };
-
 export function computeBalance(
   settings: SalaryParams,
   workLog: WorkLog,
-  fishing: FishingState,
+  slackingState: FishingState,
   now: Date,
 ): BalanceFigures {
-  const summary = getMonthSummary(settings, now, workLog, fishing.isFishing ? fishing.startAt : 0);
+  const summary = getMonthSummary(settings, now, workLog, getSlackingStart(slackingState));
   const hourly = getHourlyRate(settings);
   const payDay = settings.payDay || 15;
   return {
@@ -50,7 +50,7 @@ export function computeBalance(
     workedDays: summary.pastWorkdays + (summary.todayAmount > 0 ? 1 : 0),
     workHours: formatFixed(summary.workHours, 1),
     hourlyPay: settings.salaryType === 'hourly',
-    restPatternLabel: REST_PATTERN_LABELS[settings.scheduleType] ?? '双休',
+    restPatternLabel: getScheduleName(settings.scheduleType),
     payDay,
     daysUntilPayday: getDaysUntilPayday(payDay, now),
     daysInMonth: daysInMonth(now.getFullYear(), now.getMonth() + 1),

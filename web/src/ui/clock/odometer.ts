@@ -4,7 +4,7 @@
 // as many lines as the digit; the row is patched position by position so that a tick of the
 // figure only changes the transform of the strips whose digit changed.
 
-import { formatFixed } from '../../engine';
+import { formatFixed, wholeDecimals } from '../../engine';
 
 export type OdometerMode = 'money' | 'time';
 
@@ -16,11 +16,6 @@ export type OdometerCell =
 
 function finite(value: number): number {
   return typeof value === 'number' && Number.isFinite(value) ? value : 0;
-}
-
-function wholeDecimals(decimals: number): number {
-  const d = Math.trunc(finite(decimals));
-  return Math.min(20, Math.max(0, d));
 }
 
 /**

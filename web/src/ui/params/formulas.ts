@@ -1,15 +1,15 @@
 // Reading the settings screen's fields and writing its formula texts.
 import {
-  WORK_DAYS_PER_MONTH,
+  TIME_FIELDS,
   formatFixed,
   formatPlain,
   getDailyWorkMinutes,
   getHourlyRate,
   getLunchMinutes,
   getMinuteRate,
-  hasOwn,
+  getScheduleName,
+  getWorkDaysPerMonth,
   type SalaryParams,
-  type ScheduleType,
 } from '../../engine';
 
 /**
@@ -27,27 +27,6 @@ export function readPayDay(text: string): number {
   return Number.isNaN(value) || value === 0 ? 1 : value;
 }
 
-/** A number with a fixed count of decimals; an exact half rounds away from zero. */
-export function fixed(value: number, decimals: number): string {
-  return formatFixed(value, decimals);
-}
-
-const PATTERN_NAMES: Readonly<Record<ScheduleType, string>> = { double: '双休', single: '单休', alt: '大小周' };
-
-function isSchedule(value: unknown): value is ScheduleType {
-  return typeof value === 'string' && hasOwn(WORK_DAYS_PER_MONTH, value);
-}
-
-/** Paid days a month of the rest pattern, 21.75 for a pattern that has no entry. */
-export function paidDaysOf(scheduleType: unknown): number {
-  return isSchedule(scheduleType) ? WORK_DAYS_PER_MONTH[scheduleType] : 21.75;
-}
-
-/** Name of the rest pattern; "双休" for anything unknown. */
-export function patternName(scheduleType: unknown): string {
-  return isSchedule(scheduleType) ? PATTERN_NAMES[scheduleType] : PATTERN_NAMES.double;
-}
-
 export interface FormulaTexts {
   /** The one line of the rate box. */
   rateLine: string;
@@ -58,37 +37,37 @@ export interface FormulaTexts {
 }
 
 /** The formula box texts and the hourly-pay field's text for a settings record. */
-export function formulaTexts(params: SalaryParams): FormulaTexts {
-  const rate = getHourlyRate(params);
-  const minuteRate = getMinuteRate(params);
-  const dailyHours = getDailyWorkMinutes(params) / 60;
+export function formulaTexts(settings: SalaryParams): FormulaTexts {
+  const rate = getHourlyRate(settings);
+  const minuteRate = getMinuteRate(settings);
+  const dailyHours = getDailyWorkMinutes(settings) / 60;
   const dayPay = dailyHours * rate;
-  const lunchMinutes = Math.round(getLunchMinutes(params));
+  const lunchMinutes = Math.round(getLunchMinutes(settings));
 
   const rateLine =
-    params.salaryType === 'hourly'
-      ? '时薪制·时薪 ¥' + fixed(rate, 2) + '/h · 每分钟 ¥' + fixed(minuteRate, 4) + ' · 日薪 ¥' + fixed(dayPay, 2)
+    settings.salaryType === 'hourly'
+      ? '时薪制·时薪 ¥' + formatFixed(rate, 2) + '/h · 每分钟 ¥' + formatFixed(minuteRate, 4) + ' · 日薪 ¥' + formatFixed(dayPay, 2)
       : '时薪=月均收入÷(月均计薪天数×日有效工时)；' +
-        patternName(params.scheduleType) +
+        getScheduleName(settings.scheduleType) +
         '·月均计薪 ' +
-        String(paidDaysOf(params.scheduleType)) +
+        String(getWorkDaysPerMonth(settings.scheduleType)) +
         ' 天·时薪 ¥' +
-        fixed(rate, 3) +
+        formatFixed(rate, 3) +
         '/h·每分钟 ¥' +
-        fixed(minuteRate, 4);
+        formatFixed(minuteRate, 4);
 
   const lunchLine =
     lunchMinutes > 0
       ? '有效工作时长=下班时间-上班时间-午休(' + String(lunchMinutes) + '分钟)'
       : '有效工作时长=下班时间-上班时间（无午休）';
-  const dailyLine = '每日有效 ' + fixed(dailyHours, 2) + ' 小时 · 日薪 ¥' + fixed(dayPay, 2);
+  const dailyLine = '每日有效 ' + formatFixed(dailyHours, 2) + ' 小时 · 日薪 ¥' + formatFixed(dayPay, 2);
 
-  return { rateLine, hoursLines: [lunchLine, dailyLine], hourlyText: hourlyFieldText(params) };
+  return { rateLine, hoursLines: [lunchLine, dailyLine], hourlyText: hourlyFieldText(settings) };
 }
 
 /** The hourly pay with one decimal, 0 when there is none. */
-function hourlyFieldText(params: SalaryParams): string {
-  return fixed(typeof params.hourlySalary === 'number' ? params.hourlySalary : 0, 1);
+function hourlyFieldText(settings: SalaryParams): string {
+  return formatFixed(typeof settings.hourlySalary === 'number' ? settings.hourlySalary : 0, 1);
 }
 
 const DECIMAL_FIELDS = [
@@ -101,7 +80,6 @@ const DECIMAL_FIELDS = [
   'holidayOvertimeRate',
   'overtimeHourly',
 ] as const;
-const TIME_FIELDS = ['workStart', 'workEnd', 'lunchStart', 'lunchEnd'] as const;
 
 /** The settings that the form edits in a decimal field. */
 export type DecimalField = (typeof DECIMAL_FIELDS)[number];
@@ -116,12 +94,12 @@ const TEXT_FIELDS: readonly TextField[] = [...DECIMAL_FIELDS, ...TIME_FIELDS, 'p
  * What the form's fields show for a settings record: each field's stored number or text, the
  * hourly pay with one decimal, "" for a value that is neither; the lunch switch is on only for true.
  */
-export function fieldTexts(params: SalaryParams): Record<TextField, string> & { hasLunch: boolean } {
-  const texts = { hasLunch: params.hasLunch === true } as Record<TextField, string> & { hasLunch: boolean };
+export function fieldTexts(settings: SalaryParams): Record<TextField, string> & { hasLunch: boolean } {
+  const texts = { hasLunch: settings.hasLunch === true } as Record<TextField, string> & { hasLunch: boolean };
   for (const field of TEXT_FIELDS) {
-    const value: unknown = params[field];
+    const value: unknown = settings[field];
     texts[field] = typeof value === 'number' ? formatPlain(value) : typeof value === 'string' ? value : '';
   }
-  texts.hourlySalary = hourlyFieldText(params);
+  texts.hourlySalary = hourlyFieldText(settings);
   return texts;
 }

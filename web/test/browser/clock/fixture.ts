@@ -1,7 +1,7 @@
 // Shared set-up of the home screen's browser tests: settings, seeded records and a fixed clock.
 import { expect, type Page } from '@playwright/test';
-import { DEFAULT_PARAMS, type SalaryParams, type WorkLogEntry } from '../../../src/engine';
-import { readStored, seedStorage, setClock } from '../harness';
+import type { SalaryParams, WorkLogEntry } from '../../../src/engine';
+import { defaultSettings, readStored, seedStorage, setClock } from '../harness';
 
 /** A Monday with no holidays near it, and the Sunday before it. */
 export const WORKDAY = '2026-03-09';
@@ -9,7 +9,7 @@ export const SUNDAY = '2026-03-08';
 
 /** 7500 a month, 09:00 to 18:00 with lunch from 12:00 to 13:00: ¥43.10 an hour. */
 export function settings(over: Partial<SalaryParams> = {}): SalaryParams {
-  return { ...structuredClone(DEFAULT_PARAMS as SalaryParams), monthlySalary: 7500, ...over };
+  return defaultSettings({ monthlySalary: 7500, ...over });
 }
 
 export function typedEntry(minutes: number, regularHourly = 43.1): WorkLogEntry {
@@ -21,17 +21,17 @@ export function typedEntry(minutes: number, regularHourly = 43.1): WorkLogEntry 
 }
 
 export interface Seed {
-  params?: Partial<SalaryParams>;
+  settings?: Partial<SalaryParams>;
   workLog?: Record<string, WorkLogEntry>;
-  fishing?: { isFishing: boolean; startAt: number };
+  slacking?: { isFishing: boolean; startAt: number };
   theme?: 'light' | 'dark';
 }
 
 /** Seeds the records, fixes the clock at a local time (paused unless told) and opens the home screen. */
 export async function openHome(page: Page, localTime: string, seed: Seed = {}, opts: { running?: boolean } = {}): Promise<number> {
-  const values: Record<string, unknown> = { salary_params: settings(seed.params) };
+  const values: Record<string, unknown> = { salary_params: settings(seed.settings) };
   if (seed.workLog) values.work_log = seed.workLog;
-  if (seed.fishing) values.fishing_state = seed.fishing;
+  if (seed.slacking) values.fishing_state = seed.slacking;
   values.theme_mode = seed.theme ?? 'light';
   await seedStorage(page, values);
   const ms = opts.running ? await setClock(page, localTime) : await setClock(page, localTime, { paused: true });

@@ -91,7 +91,7 @@ test.describe('home screen through the working day', () => {
 
 test.describe('today switches', () => {
   test('today in the rest days', async ({ page }) => {
-    await openHome(page, `${WORKDAY}T10:30:00`, { params: { restDates: [WORKDAY, '2026-03-01'] } });
+    await openHome(page, `${WORKDAY}T10:30:00`, { settings: { restDates: [WORKDAY, '2026-03-01'] } });
     await expect(page.locator('.status-badge')).toHaveText('今日休息');
     await expect(page.locator('.earned-label')).toHaveText('今日休息 · 暂停计薪');
     const rest = page.locator('.rest-toggle');
@@ -105,7 +105,7 @@ test.describe('today switches', () => {
   });
 
   test('the leave flag reads as leave and one click clears it', async ({ page }) => {
-    await openHome(page, `${WORKDAY}T10:30:00`, { params: { isLeave: true } });
+    await openHome(page, `${WORKDAY}T10:30:00`, { settings: { isLeave: true } });
     await expect(page.locator('.status-badge')).toHaveText('请假中');
     await expect(page.locator('.rest-toggle')).toHaveText('今日休息 开');
     await page.locator('.rest-toggle').click();
@@ -140,7 +140,7 @@ test.describe('today switches', () => {
 
   test('slacking after work still reads as slacking', async ({ page }) => {
     const at = Date.parse(`${WORKDAY}T18:30:00+08:00`);
-    await openHome(page, `${WORKDAY}T19:00:00`, { fishing: { isFishing: true, startAt: at } });
+    await openHome(page, `${WORKDAY}T19:00:00`, { slacking: { isFishing: true, startAt: at } });
     await expect(page.locator('.status-badge')).toHaveText('摸鱼中');
   });
 
@@ -202,7 +202,7 @@ test.describe('overtime', () => {
   ];
   for (const { over, line, disabled } of cases) {
     test(`the overtime line: ${line}`, async ({ page }) => {
-      await openHome(page, `${WORKDAY}T10:30:00`, { params: over });
+      await openHome(page, `${WORKDAY}T10:30:00`, { settings: over });
       await expect(page.locator('.overtime-text')).toHaveText(line);
       if (disabled) await expect(page.locator('.overtime-card .switch')).toBeDisabled();
       else await expect(page.locator('.overtime-card .switch')).toBeEnabled();

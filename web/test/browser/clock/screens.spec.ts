@@ -25,7 +25,7 @@ for (const [name, time] of [
   ['home-after-work', '19:00:00'],
 ] as const) {
   test(`screenshot ${name}`, async ({ page }) => {
-    await openHome(page, `${WORKDAY}T${time}`, { ...MONTH, params: { isOvertime: true, overtimeHours: 2 } });
+    await openHome(page, `${WORKDAY}T${time}`, { ...MONTH, settings: { isOvertime: true, overtimeHours: 2 } });
     await settle(page);
     await shootLightAndDark(page, name);
     await expect(page.locator('html')).toHaveClass(/dark/);

@@ -32,7 +32,7 @@ test.describe('overtime sheet', () => {
   });
 
   test('opens at the stored hours, and sliding to 0 switches overtime on without a limit', async ({ page }) => {
-    await openHome(page, `${WORKDAY}T17:00:00`, { params: { overtimeHours: 2.5 } });
+    await openHome(page, `${WORKDAY}T17:00:00`, { settings: { overtimeHours: 2.5 } });
     await overtimeSwitch(page).check();
     const panel = sheet(page, '设置加班时长');
     await expect(panel.locator('.ot-slider-val')).toHaveText('2.5 小时');
@@ -67,7 +67,7 @@ test.describe('overtime sheet', () => {
   }
 
   test('unticking switches overtime off and clears the hours', async ({ page }) => {
-    await openHome(page, `${WORKDAY}T17:00:00`, { params: { isOvertime: true, overtimeHours: 3 } });
+    await openHome(page, `${WORKDAY}T17:00:00`, { settings: { isOvertime: true, overtimeHours: 3 } });
     await expect(overtimeSwitch(page)).toBeChecked();
     await expect(page.locator('.overtime-hours')).toHaveText('加班 3 小时');
     await overtimeSwitch(page).uncheck();
@@ -90,7 +90,7 @@ test.describe('overtime sheet', () => {
   ];
   for (const { change, stored, act } of refused) {
     test(`${change} the device cannot store leaves the switch on the stored flag`, async ({ page }) => {
-      await openHome(page, `${WORKDAY}T17:00:00`, { params: { isOvertime: stored, overtimeHours: stored ? 3 : 0 } });
+      await openHome(page, `${WORKDAY}T17:00:00`, { settings: { isOvertime: stored, overtimeHours: stored ? 3 : 0 } });
       const alerts: string[] = [];
       page.on('dialog', async (dialog) => {
         alerts.push(dialog.message());

@@ -2,8 +2,8 @@
 // the export in a browser and the reset to the defaults, against the development service.
 import { readFile } from 'node:fs/promises';
 import { expect, test, type Page, type Route } from '@playwright/test';
-import { lastSmsCode, readStorage, readStored, seedStorage, setClock } from '../harness';
-import { gotoSettings, meStatus, openSettings, recordDialogs, signInAccount, storageKeys, waitForOwner } from './helpers';
+import { defaultSettings, lastSmsCode, readStorage, readStored, recordDialogs, seedStorage, setClock } from '../harness';
+import { gotoSettings, meStatus, openSettings, signInAccount, storageKeys, waitForOwner } from './helpers';
 
 const CONFIRM_DELETE = 'confirm: 注销会删除云端账号、工资记录及本机账号副本，无法撤销。请先导出需要的数据。确认注销？';
 const CONFIRM_REVOKE = 'confirm: 退出当前账号所有设备？之后需要重新登录。';
@@ -217,34 +217,19 @@ test.describe('sign-out of all devices', () => {
 });
 
 test.describe('reset to the defaults', () => {
-  const custom = {
-    salaryType: 'monthly',
+  const custom = defaultSettings({
     monthlySalary: 8000,
-    monthlyFund: 0,
-    yearlyBonus: 0,
-    hourlySalary: 0,
-    monthWorkedHours: 0,
     hasLunch: false,
     workStart: '08:00',
     workEnd: '17:00',
-    lunchStart: '12:00',
-    lunchEnd: '13:00',
-    overtimeType: 'rate',
-    weekdayOvertimeRate: 1.5,
-    weekendOvertimeRate: 2,
-    holidayOvertimeRate: 3,
-    overtimeHourly: 0,
     scheduleType: 'single',
     payDay: 10,
     joinDate: '2024-01-02',
-    isOvertime: false,
-    overtimeHours: 0,
-    isLeave: false,
     extraIncome: [{ id: '1741680000000', amount: 300, note: '奖金', date: '2025-03-02' }],
     jobType: 'sales',
     gender: '女',
     restDates: ['2025-03-05'],
-  };
+  });
 
   test('cancelled changes nothing; confirmed removes the stored settings', async ({ page }) => {
     const dialogs = recordDialogs(page, false);

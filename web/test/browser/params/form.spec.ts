@@ -1,41 +1,9 @@
 // The settings form: each field saved on its change, the numeric reading rules, job presets,
 // the lunch switch, rest patterns, refused changes and the formula boxes.
 import { expect, test, type Page } from '@playwright/test';
-import { readStorage, readStored, seedStorage, setClock, shoot } from '../harness';
-import { gotoSettings, openSettings, recordDialogs } from './helpers';
-
-const DEFAULTS = {
-  salaryType: 'monthly',
-  monthlySalary: 0,
-  monthlyFund: 0,
-  yearlyBonus: 0,
-  hourlySalary: 0,
-  monthWorkedHours: 0,
-  hasLunch: true,
-  workStart: '09:00',
-  workEnd: '18:00',
-  lunchStart: '12:00',
-  lunchEnd: '13:00',
-  overtimeType: 'rate',
-  weekdayOvertimeRate: 1.5,
-  weekendOvertimeRate: 2,
-  holidayOvertimeRate: 3,
-  overtimeHourly: 0,
-  scheduleType: 'double',
-  payDay: 15,
-  joinDate: '',
-  isOvertime: false,
-  overtimeHours: 0,
-  isLeave: false,
-  extraIncome: [] as unknown[],
-  jobType: 'office',
-  gender: '男',
-};
-type Settings = typeof DEFAULTS & { restDates?: string[] };
-
-function settings(overrides: Partial<Settings> = {}): Settings {
-  return { ...DEFAULTS, ...overrides };
-}
+import type { SalaryParams } from '../../../src/engine';
+import { defaultSettings, readStorage, readStored, recordDialogs, seedStorage, setClock, shoot } from '../harness';
+import { gotoSettings, openSettings } from './helpers';
 
 const rateText = (page: Page) => page.locator('.formula-box', { hasText: 'FORMULA / RATE' }).locator('.formula-text');
 const hoursText = (page: Page) => page.locator('.formula-box', { hasText: 'FORMULA / HOURS' }).locator('.formula-text');
@@ -65,10 +33,10 @@ test.describe('numeric fields', () => {
   for (const c of cases) {
     test(c.name, async ({ page }) => {
       const dialogs = recordDialogs(page);
-      await seedStorage(page, { salary_params: settings(c.seed as Partial<Settings>) });
+      await seedStorage(page, { salary_params: defaultSettings(c.seed as Partial<SalaryParams>) });
       await gotoSettings(page);
       await commitText(page, c.label, c.text);
-      await expect.poll(async () => (await readStored<Settings>(page, 'salary_params'))?.[c.key as keyof Settings]).toBe(c.stored);
+      await expect.poll(async () => (await readStored<SalaryParams>(page, 'salary_params'))?.[c.key as keyof SalaryParams]).toBe(c.stored);
       await expect(field(page, c.label)).toHaveValue(c.shown);
       expect(dialogs.seen).toEqual([]);
     });
@@ -77,7 +45,7 @@ test.describe('numeric fields', () => {
   test('the hourly rows show this month\'s recorded hours before today', async ({ page }) => {
     const entry = (minutes: number) => ({ minutes, updatedAt: 1, billing: { regularHourly: 30, overtimeHourly: 45, rest: false, dailyMinutes: 480, manual: true } });
     await seedStorage(page, {
-      salary_params: settings({ salaryType: 'hourly', hourlySalary: 30 }),
+      salary_params: defaultSettings({ salaryType: 'hourly', hourlySalary: 30 }),
       // 615 minutes before today is 10.25 hours; today's and February's minutes do not count.
       work_log: { '2025-02-28': entry(600), '2025-03-10': entry(480), '2025-03-11': entry(135), '2025-03-12': entry(60) },
     });
@@ -89,13 +57,13 @@ test.describe('numeric fields', () => {
     await segButton(page, '月薪制').click();
     await expect(field(page, '税后月薪（到手工资）')).toHaveValue('0');
     await expect(field(page, '时薪（元/小时）')).toHaveCount(0);
-    expect((await readStored<Settings>(page, 'salary_params'))?.salaryType).toBe('monthly');
+    expect((await readStored<SalaryParams>(page, 'salary_params'))?.salaryType).toBe('monthly');
   });
 
   test('this month\'s recorded hours follow a work log changed in another window', async ({ page }) => {
     const entry = (minutes: number) => ({ minutes, updatedAt: 1, billing: { regularHourly: 30, overtimeHourly: 45, rest: false, dailyMinutes: 480, manual: true } });
     await seedStorage(page, {
-      salary_params: settings({ salaryType: 'hourly', hourlySalary: 30 }),
+      salary_params: defaultSettings({ salaryType: 'hourly', hourlySalary: 30 }),
       work_log: { '2025-03-10': entry(480) },
     });
     const screen = await gotoSettings(page);
@@ -138,7 +106,7 @@ test.describe('formula boxes', () => {
   ];
   for (const c of cases) {
     test(c.name, async ({ page }) => {
-      await seedStorage(page, { salary_params: settings(c.seed as Partial<Settings>) });
+      await seedStorage(page, { salary_params: defaultSettings(c.seed as Partial<SalaryParams>) });
       await gotoSettings(page);
       await expect(rateText(page)).toHaveText([c.rate]);
       await expect(hoursText(page)).toHaveText(c.hours);
@@ -157,7 +125,7 @@ test.describe('formula boxes', () => {
 
 test.describe('job types', () => {
   test('delivery from monthly pay takes the preset and keeps everything else', async ({ page }) => {
-    const before = settings({
+    const before = defaultSettings({
       monthlySalary: 9000,
       monthlyFund: 800,
       hourlySalary: 30,
@@ -201,7 +169,7 @@ test.describe('job types', () => {
   });
 
   test('catering with an hourly pay of 25', async ({ page }) => {
-    await seedStorage(page, { salary_params: settings({ salaryType: 'hourly', hourlySalary: 25 }) });
+    await seedStorage(page, { salary_params: defaultSettings({ salaryType: 'hourly', hourlySalary: 25 }) });
     await gotoSettings(page);
     await segButton(page, '餐饮服务行业').click();
     await expect(rateText(page)).toHaveText(['时薪制·时薪 ¥25.00/h · 每分钟 ¥0.4167 · 日薪 ¥275.00']);
@@ -210,12 +178,12 @@ test.describe('job types', () => {
   });
 
   test('choosing the current job again restores its end of work', async ({ page }) => {
-    await seedStorage(page, { salary_params: settings({ jobType: 'sales', workEnd: '18:30', lunchEnd: '13:30', scheduleType: 'single' }) });
+    await seedStorage(page, { salary_params: defaultSettings({ jobType: 'sales', workEnd: '18:30', lunchEnd: '13:30', scheduleType: 'single' }) });
     await gotoSettings(page);
     await field(page, '下班时间').fill('20:00');
-    await expect.poll(async () => (await readStored<Settings>(page, 'salary_params'))?.workEnd).toBe('20:00');
+    await expect.poll(async () => (await readStored<SalaryParams>(page, 'salary_params'))?.workEnd).toBe('20:00');
     await segButton(page, '销售行业').click();
-    await expect.poll(async () => (await readStored<Settings>(page, 'salary_params'))?.workEnd).toBe('18:30');
+    await expect.poll(async () => (await readStored<SalaryParams>(page, 'salary_params'))?.workEnd).toBe('18:30');
     await expect(field(page, '下班时间')).toHaveValue('18:30');
   });
 
@@ -236,7 +204,7 @@ test.describe('working time', () => {
     await expect(toggle).toHaveClass(/\bon\b/);
     await expect(field(page, '午休开始')).toHaveValue('12:00');
     await toggle.click();
-    await expect.poll(async () => (await readStored<Settings>(page, 'salary_params'))?.hasLunch).toBe(false);
+    await expect.poll(async () => (await readStored<SalaryParams>(page, 'salary_params'))?.hasLunch).toBe(false);
     await expect(toggle).not.toHaveClass(/\bon\b/);
     await expect(field(page, '午休开始')).toHaveCount(0);
     await expect(field(page, '午休结束（不计入收入）')).toHaveCount(0);
@@ -245,19 +213,19 @@ test.describe('working time', () => {
     // The keyboard reaches the hidden checkbox.
     await page.getByRole('checkbox', { name: '午休' }).focus();
     await page.keyboard.press('Space');
-    await expect.poll(async () => (await readStored<Settings>(page, 'salary_params'))?.hasLunch).toBe(true);
+    await expect.poll(async () => (await readStored<SalaryParams>(page, 'salary_params'))?.hasLunch).toBe(true);
     await expect(field(page, '午休结束（不计入收入）')).toHaveValue('13:00');
   });
 
   test('a refused switch stays where the stored settings have it', async ({ page }) => {
     const dialogs = recordDialogs(page);
-    await seedStorage(page, { salary_params: settings({ hasLunch: false, lunchStart: '13:00', lunchEnd: '12:00' }) });
+    await seedStorage(page, { salary_params: defaultSettings({ hasLunch: false, lunchStart: '13:00', lunchEnd: '12:00' }) });
     await gotoSettings(page);
     await page.locator('label.toggle').click();
     await expect.poll(() => dialogs.seen).toEqual(['alert: 午休结束时间须晚于开始时间']);
     await expect(page.getByRole('checkbox', { name: '午休' })).not.toBeChecked();
     await expect(page.locator('label.toggle')).not.toHaveClass(/\bon\b/);
-    expect((await readStored<Settings>(page, 'salary_params'))?.hasLunch).toBe(false);
+    expect((await readStored<SalaryParams>(page, 'salary_params'))?.hasLunch).toBe(false);
   });
 
   const patterns = [
@@ -266,13 +234,13 @@ test.describe('working time', () => {
     { button: '双休', value: 'double', tip: '月均计薪 21.75 天', name: '双休·月均计薪 21.75 天·时薪 ¥45.977' },
   ];
   test('the rest-pattern tip follows the chosen pattern', async ({ page }) => {
-    await seedStorage(page, { salary_params: settings({ monthlySalary: 8000 }) });
+    await seedStorage(page, { salary_params: defaultSettings({ monthlySalary: 8000 }) });
     await gotoSettings(page);
     for (const p of patterns) {
       await segButton(page, p.button).click();
       await expect(page.locator('.field-tip', { hasText: /^月均计薪 / })).toHaveText(p.tip);
       await expect(rateText(page)).toContainText(p.name);
-      expect((await readStored<Settings>(page, 'salary_params'))?.scheduleType).toBe(p.value);
+      expect((await readStored<SalaryParams>(page, 'salary_params'))?.scheduleType).toBe(p.value);
     }
   });
 
@@ -291,9 +259,9 @@ test.describe('working time', () => {
     const joinDate = page.getByLabel('入职时间（工资从当天起算，外快独立）');
     await expect(joinDate).toHaveAttribute('id', 'join-date');
     await joinDate.fill('2024-09-02');
-    await expect.poll(async () => (await readStored<Settings>(page, 'salary_params'))?.joinDate).toBe('2024-09-02');
+    await expect.poll(async () => (await readStored<SalaryParams>(page, 'salary_params'))?.joinDate).toBe('2024-09-02');
     await joinDate.fill('');
-    await expect.poll(async () => (await readStored<Settings>(page, 'salary_params'))?.joinDate).toBe('');
+    await expect.poll(async () => (await readStored<SalaryParams>(page, 'salary_params'))?.joinDate).toBe('');
   });
 });
 
@@ -307,7 +275,7 @@ test.describe('refused changes', () => {
   for (const c of cases) {
     test(`${c.label} "${c.text}" is refused with its message`, async ({ page }) => {
       const dialogs = recordDialogs(page);
-      await seedStorage(page, { salary_params: settings({ monthlySalary: 8000 }) });
+      await seedStorage(page, { salary_params: defaultSettings({ monthlySalary: 8000 }) });
       await gotoSettings(page);
       const stored = (await readStorage(page)).salary_params;
       const rate = await rateText(page).textContent();
@@ -321,7 +289,7 @@ test.describe('refused changes', () => {
 });
 
 test('screenshots of the settings screen in light and dark', async ({ page }) => {
-  await seedStorage(page, { salary_params: settings({ monthlySalary: 8000, monthlyFund: 1200, joinDate: '2024-09-02' }) });
+  await seedStorage(page, { salary_params: defaultSettings({ monthlySalary: 8000, monthlyFund: 1200, joinDate: '2024-09-02' }) });
   // Tall enough for the whole screen with both cards open, so that nothing scrolls.
   await page.setViewportSize({ width: 420, height: 3400 });
   for (const mode of ['light', 'dark'] as const) {

@@ -1,5 +1,5 @@
-// Helpers of the settings-screen tests: opening the screen, answering dialogs, signing in
-// through the development service's REST endpoints.
+// Helpers of the settings-screen tests: opening the screen and signing in through the
+// development service's REST endpoints.
 import { expect, type Locator, type Page } from '@playwright/test';
 import { SERVICE, lastSmsCode, readStored, uniquePhone } from '../harness';
 
@@ -15,24 +15,6 @@ export async function openSettings(page: Page): Promise<Locator> {
 export async function gotoSettings(page: Page): Promise<Locator> {
   await page.goto('/');
   return openSettings(page);
-}
-
-export interface DialogLog {
-  /** Every dialog shown, as "type: message", in order. */
-  seen: string[];
-  /** The answer to the next confirmation dialogs; alerts are always accepted. */
-  confirmAnswer: boolean;
-}
-
-/** Records every dialog of the page and answers confirmations with `confirmAnswer`. */
-export function recordDialogs(page: Page, confirmAnswer = true): DialogLog {
-  const log: DialogLog = { seen: [], confirmAnswer };
-  page.on('dialog', async (dialog) => {
-    log.seen.push(`${dialog.type()}: ${dialog.message()}`);
-    if (dialog.type() === 'confirm' && !log.confirmAnswer) await dialog.dismiss();
-    else await dialog.accept();
-  });
-  return log;
 }
 
 async function callService(method: string, path: string, body?: unknown, token = ''): Promise<{ status: number; json: Record<string, unknown> }> {

@@ -1,19 +1,8 @@
 import { expect, test, type Page } from '@playwright/test';
-import { readStored, seedStorage, setClock, shootLightAndDark } from '../harness';
+import { readStored, recordDialogs, seedStorage, setClock, shootLightAndDark } from '../harness';
 
 interface Stored {
   extraIncome: { id: string; amount: number; note: string; date: string }[];
-}
-
-/** Collects alert texts and answers every dialog (confirmations with `confirmAnswer`). */
-function watchDialogs(page: Page, confirmAnswer = true): string[] {
-  const seen: string[] = [];
-  page.on('dialog', async (dialog) => {
-    seen.push(dialog.message());
-    if (dialog.type() === 'confirm' && !confirmAnswer) await dialog.dismiss();
-    else await dialog.accept();
-  });
-  return seen;
 }
 
 async function openLedger(page: Page): Promise<void> {
@@ -59,7 +48,7 @@ test('lists latest date first, equal dates in the order they were added, and tot
 });
 
 test('refuses amounts that are not positive numbers and keeps the form', async ({ page }) => {
-  const dialogs = watchDialogs(page);
+  const dialogs = recordDialogs(page);
   await openLedger(page);
   await page.getByRole('button', { name: '＋ 添加额外收入' }).click();
   const amount = page.getByPlaceholder('金额（元）');
@@ -71,7 +60,7 @@ test('refuses amounts that are not positive numbers and keeps the form', async (
   await amount.fill('');
   await amount.pressSequentially('e');
   await page.getByRole('button', { name: '添加', exact: true }).click();
-  expect(dialogs).toEqual(['请输入有效金额', '请输入有效金额', '请输入有效金额', '请输入有效金额']);
+  expect(dialogs.seen).toEqual(['alert: 请输入有效金额', 'alert: 请输入有效金额', 'alert: 请输入有效金额', 'alert: 请输入有效金额']);
   await expect(page.locator('.add-form')).toBeVisible();
   expect((await readStored<Stored>(page, 'salary_params'))?.extraIncome ?? []).toEqual([]);
 });
@@ -95,10 +84,10 @@ test('stores a valid record with today and the default note, and closes the form
 });
 
 test('an amount over the limit is refused with the record message and the form stays filled', async ({ page }) => {
-  const dialogs = watchDialogs(page);
+  const dialogs = recordDialogs(page);
   await openLedger(page);
   await addRecord(page, '1000000001', '大单');
-  await expect.poll(() => dialogs).toEqual(['外快记录格式无效']);
+  await expect.poll(() => dialogs.seen).toEqual(['alert: 外快记录格式无效']);
   await expect(page.getByPlaceholder('金额（元）')).toHaveValue('1000000001');
   await expect(page.getByPlaceholder('备注（如：本月提成）')).toHaveValue('大单');
   expect((await readStored<Stored>(page, 'salary_params'))?.extraIncome ?? []).toEqual([]);
@@ -106,20 +95,14 @@ test('an amount over the limit is refused with the record message and the form s
 
 test('deletes a record only after OK', async ({ page }) => {
   await seedStorage(page, { salary_params: { extraIncome: [{ id: '7', amount: 20, note: '奖金', date: '2025-03-01' }] } });
-  let answer = false;
-  const dialogs: string[] = [];
-  page.on('dialog', async (d) => {
-    dialogs.push(d.message());
-    if (answer) await d.accept();
-    else await d.dismiss();
-  });
+  const dialogs = recordDialogs(page, false);
   await openLedger(page);
   await page.getByRole('button', { name: '删除' }).click();
   await expect(page.locator('.record')).toHaveCount(1);
-  answer = true;
+  dialogs.confirmAnswer = true;
   await page.getByRole('button', { name: '删除' }).click();
   await expect(page.locator('.empty')).toBeVisible();
-  expect(dialogs).toEqual(['确定删除这条记录吗？', '确定删除这条记录吗？']);
+  expect(dialogs.seen).toEqual(['confirm: 确定删除这条记录吗？', 'confirm: 确定删除这条记录吗？']);
   expect((await readStored<Stored>(page, 'salary_params'))!.extraIncome).toEqual([]);
 });
 
@@ -216,7 +199,7 @@ test.describe('at the limit of 10,000 records', () => {
   const total = seeded.reduce((sum, item) => sum + item.amount, 0);
 
   test('draws a screenful of rows, scrolls to the oldest, adds the 10,000th and refuses one more', async ({ page }) => {
-    const dialogs = watchDialogs(page);
+    const dialogs = recordDialogs(page);
     await seedStorage(page, { salary_params: { extraIncome: seeded } });
     await openLedger(page);
     // Latest date first; the three records of a date in the order they were stored.
@@ -241,7 +224,7 @@ test.describe('at the limit of 10,000 records', () => {
     await expect(page.locator('.record-date').first()).toHaveText('2025-03-20');
 
     await addRecord(page, '5', '一笔太多');
-    await expect.poll(() => dialogs).toEqual(['外快记录格式无效']);
+    await expect.poll(() => dialogs.seen).toEqual(['alert: 外快记录格式无效']);
     await expect(page.getByPlaceholder('金额（元）')).toHaveValue('5');
     expect(((await readStored(page, 'salary_params')) as Stored).extraIncome).toHaveLength(10_000);
   });

@@ -1,5 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { readStored, seedStorage, serviceSignIn, setClock, shootLightAndDark, TOKEN_KEY } from '../harness';
+import { readStored, recordDialogs, seedStorage, serviceSignIn, setClock, shootLightAndDark, TOKEN_KEY } from '../harness';
 import { serviceCall } from '../service';
 
 interface Wish {
@@ -51,11 +51,7 @@ test('hours of work at the hourly rate, one decimal', async ({ page }) => {
 });
 
 test('name and price checks, name first; the name is trimmed of every kind of space', async ({ page }) => {
-  const dialogs: string[] = [];
-  page.on('dialog', (d) => {
-    dialogs.push(d.message());
-    void d.accept();
-  });
+  const dialogs = recordDialogs(page);
   await openWishlist(page);
   await page.getByRole('button', { name: '＋ 添加愿望' }).click();
   const name = page.getByPlaceholder('愿望名称（如：新手机）');
@@ -72,7 +68,7 @@ test('name and price checks, name first; the name is trimmed of every kind of sp
     await price.fill(p);
     await add.click();
   }
-  expect(dialogs).toEqual(['请输入愿望名称', '请输入有效价格', '请输入有效价格', '请输入有效价格']);
+  expect(dialogs.seen).toEqual(['alert: 请输入愿望名称', 'alert: 请输入有效价格', 'alert: 请输入有效价格', 'alert: 请输入有效价格']);
   await expect(page.locator('.add-form')).toBeVisible();
   expect(await readStored(page, 'wishlist')).toBeNull();
 
@@ -87,11 +83,7 @@ test('name and price checks, name first; the name is trimmed of every kind of sp
 });
 
 test('names framed by Unicode spaces and line breaks are stored without them; one of nothing else is refused', async ({ page }) => {
-  const dialogs: string[] = [];
-  page.on('dialog', (d) => {
-    dialogs.push(d.message());
-    void d.accept();
-  });
+  const dialogs = recordDialogs(page);
   await openWishlist(page);
   // The name typed, and the name stored (null: refused).
   const names: [string, string | null][] = [
@@ -102,7 +94,7 @@ test('names framed by Unicode spaces and line breaks are stored without them; on
     ['\u0085\u00a0\u3000\u2029\u2028\t', null],
   ];
   for (const [typed] of names) await addWish(page, typed, '20');
-  expect(dialogs).toEqual(['请输入愿望名称']);
+  expect(dialogs.seen).toEqual(['alert: 请输入愿望名称']);
   // The refused name keeps the form open with its fields.
   await expect(page.getByPlaceholder('愿望名称（如：新手机）')).toHaveValue(names[4][0]);
   const stored = names.filter(([, kept]) => kept !== null).map(([, kept]) => kept);
@@ -112,13 +104,7 @@ test('names framed by Unicode spaces and line breaks are stored without them; on
 
 test('marking done and back, deleting after Cancel and OK', async ({ page }) => {
   await seedStorage(page, { wishlist: [{ id: '5', name: '手机', price: 2000, done: false }] });
-  let answer = false;
-  const dialogs: string[] = [];
-  page.on('dialog', async (d) => {
-    dialogs.push(d.message());
-    if (answer) await d.accept();
-    else await d.dismiss();
-  });
+  const dialogs = recordDialogs(page, false);
   await openWishlist(page);
   await page.getByRole('button', { name: '标记手机为已完成' }).click();
   const check = page.getByRole('button', { name: '标记手机为未完成' });
@@ -132,11 +118,11 @@ test('marking done and back, deleting after Cancel and OK', async ({ page }) => 
 
   await page.getByRole('button', { name: '删除' }).click();
   await expect(page.locator('.wish')).toHaveCount(1);
-  answer = true;
+  dialogs.confirmAnswer = true;
   await page.getByRole('button', { name: '删除' }).click();
   await expect(page.locator('.empty-text')).toHaveText('还没有愿望');
   expect(await readStored(page, 'wishlist')).toEqual([]);
-  expect(dialogs).toEqual(['确定删除这个愿望吗？', '确定删除这个愿望吗？']);
+  expect(dialogs.seen).toEqual(['confirm: 确定删除这个愿望吗？', 'confirm: 确定删除这个愿望吗？']);
 });
 
 test('signed out, a new wish keeps its local id and nothing is queued', async ({ page }) => {

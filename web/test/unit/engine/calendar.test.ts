@@ -9,7 +9,7 @@ import {
   isMakeupWorkday,
   isOfficialHoliday,
 } from '../../../src/engine/calendar';
-import type { ScheduleType } from '../../../src/engine/params';
+import type { ScheduleType } from '../../../src/engine/settings';
 
 /** Local noon of a date key. */
 function at(key: string, hours = 12, minutes = 0): Date {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { daysInMonth, isDateKeyShape, localDate, pad2 } from '../../../src/engine/dates';
+import { dateOfKey, daysInMonth, isDateKeyShape, localDate, pad2 } from '../../../src/engine/dates';
 import { asRecord, hasOwn, isRecord } from '../../../src/engine/guards';
 
 describe('daysInMonth (months 1 to 12)', () => {
@@ -30,6 +30,26 @@ describe('daysInMonth (months 1 to 12)', () => {
   it('keeps a local calendar date of the years 0 to 99 as given', () => {
     const date = localDate(50, 1, 28);
     expect([date.getFullYear(), date.getMonth(), date.getDate(), date.getHours()]).toEqual([50, 1, 28, 12]);
+  });
+});
+
+describe('dateOfKey', () => {
+  it.each([
+    ['2025-03-08', [2025, 2, 8]],
+    ['2024-02-29', [2024, 1, 29]],
+    // Years 0 to 99 stay themselves, and the zone's daylight-saving day keeps its date.
+    ['0050-02-28', [50, 1, 28]],
+    ['2025-03-09', [2025, 2, 9]],
+    ['2025-11-02', [2025, 10, 2]],
+  ] as const)('%s is local noon of that date', (key, [year, monthIndex, day]) => {
+    const date = dateOfKey(key);
+    expect([date.getFullYear(), date.getMonth(), date.getDate(), date.getHours(), date.getMinutes()]).toEqual([
+      year,
+      monthIndex,
+      day,
+      12,
+      0,
+    ]);
   });
 });
 

@@ -8,10 +8,10 @@ import {
   makeDateKey,
   type CalendarCell,
 } from '../../../src/engine/grid';
-import { createDefaultParams, type SalaryParams, type ScheduleType } from '../../../src/engine/params';
+import { createDefaultParams, type SalaryParams, type ScheduleType } from '../../../src/engine/settings';
 import type { WorkLog } from '../../../src/engine/types';
 
-const params = (scheduleType: ScheduleType = 'double'): SalaryParams => ({ ...createDefaultParams(), scheduleType });
+const settings = (scheduleType: ScheduleType = 'double'): SalaryParams => ({ ...createDefaultParams(), scheduleType });
 const NOW = new Date(2026, 2, 4, 10);
 
 const keys = (cells: CalendarCell[], inMonth: boolean) => cells.filter((c) => c.inMonth === inMonth).map((c) => c.key);
@@ -35,7 +35,7 @@ describe('buildMonthGrid', () => {
     [2026, 12, 35, ['2026-11-30'], ['2027-01-01', '2027-01-02', '2027-01-03']],
     [2026, 6, 35, [], ['2026-07-01', '2026-07-02', '2026-07-03', '2026-07-04', '2026-07-05']],
   ])('%i-%i: %i cells', (year, month, count, lead, trail) => {
-    const cells = buildMonthGrid(year, month, {}, NOW, params());
+    const cells = buildMonthGrid(year, month, {}, NOW, settings());
     expect(cells).toHaveLength(count);
     const outside = keys(cells, false);
     expect(outside).toEqual([...lead, ...trail]);
@@ -49,9 +49,9 @@ describe('buildMonthGrid', () => {
 
   it('marks today, also in a neighbouring month\'s cell', () => {
     const today = new Date(2026, 3, 2, 23, 59);
-    const march = buildMonthGrid(2026, 3, {}, today, params());
+    const march = buildMonthGrid(2026, 3, {}, today, settings());
     expect(march.filter((c) => c.isToday).map((c) => [c.key, c.inMonth])).toEqual([['2026-04-02', false]]);
-    const april = buildMonthGrid(2026, 4, {}, today, params());
+    const april = buildMonthGrid(2026, 4, {}, today, settings());
     expect(april.filter((c) => c.isToday).map((c) => [c.key, c.inMonth])).toEqual([['2026-04-02', true]]);
   });
 
@@ -61,7 +61,7 @@ describe('buildMonthGrid', () => {
       '2026-03-03': { minutes: 0, updatedAt: 0 },
       '2026-02-27': { minutes: 60, updatedAt: 0 },
     } as WorkLog;
-    const cells = buildMonthGrid(2026, 3, log, NOW, params());
+    const cells = buildMonthGrid(2026, 3, log, NOW, settings());
     const byKey = Object.fromEntries(cells.map((c) => [c.key, c]));
     expect(byKey['2026-03-02']).toMatchObject({ hasWork: true, workMinutes: 545 });
     expect(byKey['2026-03-03']).toMatchObject({ hasWork: false, workMinutes: 0 });
@@ -70,13 +70,13 @@ describe('buildMonthGrid', () => {
   });
 
   it('gives neighbouring cells their own badges', () => {
-    const cells = buildMonthGrid(2026, 3, {}, NOW, params());
+    const cells = buildMonthGrid(2026, 3, {}, NOW, settings());
     expect(cells[0]).toMatchObject({ key: '2026-02-23', type: 'weekend', label: '休' }); // holiday, not statutory
     expect(cells[5]).toMatchObject({ key: '2026-02-28', type: 'workday', label: '班' });
   });
 
   it('does not fail on damaged arguments', () => {
-    expect(buildMonthGrid(Number.NaN, 3, {}, NOW, params())).toEqual([]);
+    expect(buildMonthGrid(Number.NaN, 3, {}, NOW, settings())).toEqual([]);
     expect(buildMonthGrid(2026, 3, null as unknown as WorkLog, new Date(Number.NaN), undefined)).toHaveLength(42);
   });
 });
@@ -99,11 +99,11 @@ describe('getCalendarDayLabel', () => {
     ['2026-03-28', 'alt', 'weekend', '休'],
   ])('%s under %s is %s %s', (key, pattern, type, label) => {
     const [y, m, d] = key.split('-').map(Number);
-    expect(getCalendarDayLabel(y, m, d, params(pattern))).toEqual({ type, label });
+    expect(getCalendarDayLabel(y, m, d, settings(pattern))).toEqual({ type, label });
   });
 
   it('ignores restDates and the leave flag', () => {
-    const p = { ...params(), restDates: ['2026-03-09'], isLeave: true };
+    const p = { ...settings(), restDates: ['2026-03-09'], isLeave: true };
     expect(getCalendarDayLabel(2026, 3, 9, p)).toEqual({ type: 'weekday', label: '' });
   });
 });
@@ -111,7 +111,7 @@ describe('getCalendarDayLabel', () => {
 describe('buildCalendarCell', () => {
   it('assembles one day', () => {
     const log = { '2026-05-09': { minutes: 61, updatedAt: 0 } } as WorkLog;
-    expect(buildCalendarCell(2026, 5, 9, true, log, '2026-05-09', params())).toStrictEqual({
+    expect(buildCalendarCell(2026, 5, 9, true, log, '2026-05-09', settings())).toStrictEqual({
       key: '2026-05-09', day: 9, inMonth: true, type: 'workday', label: '班', hasWork: true, workMinutes: 61, isToday: true,
     });
   });

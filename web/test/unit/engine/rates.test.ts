@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { createDefaultParams, type SalaryParams } from '../../../src/engine/params';
+import { createDefaultParams, type SalaryParams } from '../../../src/engine/settings';
 import {
   getDailyWorkMinutes,
   getHourlyRate,
@@ -12,7 +12,7 @@ import {
 } from '../../../src/engine/rates';
 import { toNonNegative } from '../../../src/engine/values';
 
-function params(overrides: Partial<SalaryParams> = {}): SalaryParams {
+function settings(overrides: Partial<SalaryParams> = {}): SalaryParams {
   return { ...createDefaultParams(), monthlySalary: 10000, ...overrides };
 }
 
@@ -51,16 +51,16 @@ describe('working day and lunch', () => {
     [{ workStart: '18:00', workEnd: '09:00' }, 0, 60],
     [{ workStart: '09:00', workEnd: '09:00' }, 0, 60],
   ])('%o: %d effective minutes, lunch %d', (overrides, daily, lunch) => {
-    expect(getDailyWorkMinutes(params(overrides))).toBe(daily);
-    expect(getLunchMinutes(params(overrides))).toBe(lunch);
+    expect(getDailyWorkMinutes(settings(overrides))).toBe(daily);
+    expect(getLunchMinutes(settings(overrides))).toBe(lunch);
   });
 });
 
 describe('rates', () => {
   it('monthly pay: income over paid days times daily hours', () => {
-    expect(getHourlyRate(params())).toBe(57.47126436781609);
-    expect(getMinuteRate(params())).toBe(0.9578544061302682);
-    const full = params({ monthlyFund: 1200, yearlyBonus: 24000 });
+    expect(getHourlyRate(settings())).toBe(57.47126436781609);
+    expect(getMinuteRate(settings())).toBe(0.9578544061302682);
+    const full = settings({ monthlyFund: 1200, yearlyBonus: 24000 });
     expect(getMonthlyIncome(full)).toBe(13200);
     expect(getHourlyRate(full)).toBe(75.86206896551724);
   });
@@ -73,16 +73,16 @@ describe('rates', () => {
     [{ monthlySalary: '8000' as unknown as number }, 8000 / 174],
     [{ monthlySalary: 'lots' as unknown as number }, 0],
   ])('monthly pay with %o gives %d', (overrides, rate) => {
-    expect(getHourlyRate(params(overrides))).toBe(rate);
+    expect(getHourlyRate(settings(overrides))).toBe(rate);
   });
 
   it('hourly pay ignores the working day and rest pattern', () => {
     for (const overrides of [{}, { workEnd: '09:00' }, { scheduleType: 'single' as const }]) {
-      const p = params({ salaryType: 'hourly', hourlySalary: 30, ...overrides });
+      const p = settings({ salaryType: 'hourly', hourlySalary: 30, ...overrides });
       expect(getHourlyRate(p)).toBe(30);
       expect(getMinuteRate(p)).toBe(0.5);
     }
-    expect(getHourlyRate(params({ salaryType: 'hourly', hourlySalary: undefined }))).toBe(0);
+    expect(getHourlyRate(settings({ salaryType: 'hourly', hourlySalary: undefined }))).toBe(0);
   });
 
   it('survives a missing record', () => {
@@ -105,7 +105,7 @@ describe('overtime hourly rate', () => {
     ['fixed pay on a holiday', { overtimeType: 'hour', overtimeHourly: 40 }, STATUTORY, 40],
     ['fixed pay damaged', { overtimeType: 'hour', overtimeHourly: -5 }, SUNDAY, 0],
   ])('%s', (_name, overrides, date, rate) => {
-    expect(getOvertimeHourlyRate(params(overrides), date)).toBe(rate);
+    expect(getOvertimeHourlyRate(settings(overrides), date)).toBe(rate);
   });
 });
 
@@ -141,6 +141,6 @@ describe('isOnOrAfterJoinDate', () => {
     ['next week', WEDNESDAY, true],
     ['2026-3-5', WEDNESDAY, true],
   ])('joinDate %s', (joinDate, date, result) => {
-    expect(isOnOrAfterJoinDate(params({ joinDate: joinDate as string }), date)).toBe(result);
+    expect(isOnOrAfterJoinDate(settings({ joinDate: joinDate as string }), date)).toBe(result);
   });
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { createDefaultParams, type SalaryParams } from '../../../src/engine/params';
+import { createDefaultParams, type SalaryParams } from '../../../src/engine/settings';
 import { computeDayProgressPrecise } from '../../../src/engine/progress';
 import {
   buildWorkLogEntry,
@@ -14,7 +14,7 @@ import type { BillingSnapshot, WorkLog, WorkLogEntry } from '../../../src/engine
 const RATE = 57.47126436781609;
 const FULL_DAY = 8 * RATE;
 
-function params(overrides: Partial<SalaryParams> = {}): SalaryParams {
+function settings(overrides: Partial<SalaryParams> = {}): SalaryParams {
   return { ...createDefaultParams(), monthlySalary: 10000, ...overrides };
 }
 
@@ -43,21 +43,21 @@ describe('billed minutes and amount of an entry', () => {
     ['no snapshot', entry(60), 60, RATE],
   ])('%s', (_name, e, minutes, amount) => {
     expect(getBillableMinutes(e)).toBe(minutes);
-    expect(getRecordAmount(params(), at('2026-03-03'), e)).toEqual({ amount });
+    expect(getRecordAmount(settings(), at('2026-03-03'), e)).toEqual({ amount });
   });
 
   it.each<[string, Partial<SalaryParams>]>([
     ['in restDates', { restDates: ['2026-03-03'] }],
     ['before the join date', { joinDate: '2026-03-04' }],
   ])('prices a day %s at 0', (_name, overrides) => {
-    expect(getRecordAmount(params(overrides), at('2026-03-03'), typed(480))).toEqual({ amount: 0 });
+    expect(getRecordAmount(settings(overrides), at('2026-03-03'), typed(480))).toEqual({ amount: 0 });
   });
 
   it('prices no entry, and damaged entries, without failing', () => {
-    expect(getRecordAmount(params(), at('2026-03-03'), undefined)).toEqual({ amount: 0 });
+    expect(getRecordAmount(settings(), at('2026-03-03'), undefined)).toEqual({ amount: 0 });
     expect(getBillableMinutes(null)).toBe(0);
     const damaged = { minutes: '90', updatedAt: 0, billing: { manual: true, rest: false, dailyMinutes: 'x', regularHourly: -1, overtimeHourly: '60' } };
-    expect(getRecordAmount(params(), at('2026-03-03'), damaged as unknown as WorkLogEntry)).toEqual({ amount: 90 });
+    expect(getRecordAmount(settings(), at('2026-03-03'), damaged as unknown as WorkLogEntry)).toEqual({ amount: 90 });
   });
 });
 
@@ -68,7 +68,7 @@ describe('buildWorkLogEntry', () => {
     ['statutory holiday', '2026-02-16', { regularHourly: RATE, overtimeHourly: RATE * 3, rest: true, dailyMinutes: 480 }],
     ['make-up working Sunday', '2026-01-04', { regularHourly: RATE, overtimeHourly: RATE * 1.5, rest: false, dailyMinutes: 480 }],
   ])('takes a fresh snapshot for a %s', (_name, key, billing) => {
-    expect(buildWorkLogEntry(params(), at(key), 480, undefined, 1234)).toStrictEqual({ minutes: 480, updatedAt: 1234, billing });
+    expect(buildWorkLogEntry(settings(), at(key), 480, undefined, 1234)).toStrictEqual({ minutes: 480, updatedAt: 1234, billing });
   });
 
   it.each<[unknown, number]>([
@@ -79,12 +79,12 @@ describe('buildWorkLogEntry', () => {
     ['abc', 0],
     [Number.NaN, 0],
   ])('stores %s minutes as %d', (minutes, stored) => {
-    expect(buildWorkLogEntry(params(), at('2026-03-04'), minutes as number, null, 1).minutes).toBe(stored);
+    expect(buildWorkLogEntry(settings(), at('2026-03-04'), minutes as number, null, 1).minutes).toBe(stored);
   });
 
   it('keeps the rates of a past day re-typed after a change of pay; a fresh write takes the new ones', () => {
-    const old = { ...buildWorkLogEntry(params(), at('2026-03-03'), 480, undefined, 1), billing: { ...buildWorkLogEntry(params(), at('2026-03-03'), 480, undefined, 1).billing!, manual: true } };
-    const raised = params({ monthlySalary: 20000 });
+    const old = { ...buildWorkLogEntry(settings(), at('2026-03-03'), 480, undefined, 1), billing: { ...buildWorkLogEntry(settings(), at('2026-03-03'), 480, undefined, 1).billing!, manual: true } };
+    const raised = settings({ monthlySalary: 20000 });
     const retyped = buildWorkLogEntry(raised, at('2026-03-03'), 300, old, 2);
     expect(retyped).toEqual({ minutes: 300, updatedAt: 2, billing: old.billing });
     expect(retyped.billing).not.toBe(old.billing);
@@ -95,7 +95,7 @@ describe('buildWorkLogEntry', () => {
 
   it('stamps the current time by default', () => {
     const before = Date.now();
-    const built = buildWorkLogEntry(params(), at('2026-03-04'), 1);
+    const built = buildWorkLogEntry(settings(), at('2026-03-04'), 1);
     expect(built.updatedAt).toBeGreaterThanOrEqual(before);
     expect(built.updatedAt).toBeLessThanOrEqual(Date.now());
   });
@@ -133,20 +133,20 @@ describe('getDaysUntilPayday', () => {
 describe('getMonthSummary, monthly pay', () => {
   it('estimates every unrecorded working day before today at the current rate', () => {
     // March 2026: the 1st is a Sunday, so the 2nd to 6th and the 9th are working days.
-    const summary = getMonthSummary(params(), at('2026-03-10', 8), {}, 0);
+    const summary = getMonthSummary(settings(), at('2026-03-10', 8), {}, 0);
     expect(summary).toMatchObject({ estimated: true, todayAmount: 0, pastWorkdays: 6, workHours: 0 });
     expect(summary.monthAmount).toBeCloseTo(6 * FULL_DAY, 9);
   });
 
   it('skips rest days and holidays, and counts the make-up working Saturday', () => {
     // February 2026 up to the 24th: 10 ordinary working days, Saturday 14th, Tuesday 24th.
-    const summary = getMonthSummary(params(), at('2026-02-25', 8));
+    const summary = getMonthSummary(settings(), at('2026-02-25', 8));
     expect(summary.pastWorkdays).toBe(12);
     expect(summary.monthAmount).toBeCloseTo(12 * FULL_DAY, 9);
   });
 
   it('on the 1st holds only today and the month\'s extra income', () => {
-    const p = params({
+    const p = settings({
       extraIncome: [
         { id: '1', amount: 100, note: '', date: '2026-04-01' },
         { id: '2', amount: 1000, note: 'later this month', date: '2026-04-02' },
@@ -166,14 +166,14 @@ describe('getMonthSummary, monthly pay', () => {
       '2026-03-03': typed(480),
       '2026-02-27': typed(480), // last month
     };
-    expect(getMonthSummary(params(), at('2026-03-04', 8), log)).toEqual({
+    expect(getMonthSummary(settings(), at('2026-03-04', 8), log)).toEqual({
       estimated: false, todayAmount: 0, monthAmount: 400, pastWorkdays: 1, workHours: 8,
     });
   });
 
   it('bills an empty automatic day as a full day without counting it as worked', () => {
     const log: WorkLog = { '2026-03-02': auto(0), '2026-03-03': typed(480) };
-    expect(getMonthSummary(params(), at('2026-03-04', 8), log)).toEqual({
+    expect(getMonthSummary(settings(), at('2026-03-04', 8), log)).toEqual({
       estimated: false, todayAmount: 0, monthAmount: 800, pastWorkdays: 1, workHours: 16,
     });
   });
@@ -181,38 +181,38 @@ describe('getMonthSummary, monthly pay', () => {
   it('is estimated when a worked record was sampled automatically or has no snapshot', () => {
     for (const sampled of [auto(300), entry(300)]) {
       const log: WorkLog = { '2026-03-02': typed(480), '2026-03-03': sampled };
-      expect(getMonthSummary(params(), at('2026-03-04', 8), log).estimated).toBe(true);
+      expect(getMonthSummary(settings(), at('2026-03-04', 8), log).estimated).toBe(true);
     }
   });
 
   it('adds nothing for restDates and days before the join date', () => {
     const log: WorkLog = { '2026-03-02': typed(480), '2026-03-03': typed(480) };
-    expect(getMonthSummary(params({ restDates: ['2026-03-03'] }), at('2026-03-04', 8), log)).toMatchObject({
+    expect(getMonthSummary(settings({ restDates: ['2026-03-03'] }), at('2026-03-04', 8), log)).toMatchObject({
       monthAmount: 400, pastWorkdays: 1, workHours: 8,
     });
-    expect(getMonthSummary(params({ joinDate: '2026-03-03' }), at('2026-03-05', 8), {})).toMatchObject({
+    expect(getMonthSummary(settings({ joinDate: '2026-03-03' }), at('2026-03-05', 8), {})).toMatchObject({
       monthAmount: 2 * FULL_DAY, pastWorkdays: 2, estimated: true,
     });
   });
 
   it('adds today\'s typed record and the live progress', () => {
     const log: WorkLog = { '2026-03-02': typed(480), '2026-03-03': typed(480), '2026-03-04': typed(600) };
-    const summary = getMonthSummary(params(), at('2026-03-04', 10), log);
+    const summary = getMonthSummary(settings(), at('2026-03-04', 10), log);
     expect(summary).toMatchObject({ todayAmount: 550, monthAmount: 1350, pastWorkdays: 2 });
     expect(summary.workHours).toBe((960 + 600) / 60);
   });
 
   it('follows the slacking freeze for today', () => {
     const log: WorkLog = { '2026-03-02': typed(0), '2026-03-03': typed(0) };
-    const frozen = getMonthSummary(params(), at('2026-03-04', 11), log, at('2026-03-04', 10).getTime());
+    const frozen = getMonthSummary(settings(), at('2026-03-04', 11), log, at('2026-03-04', 10).getTime());
     expect(frozen.todayAmount).toBe(RATE);
-    expect(frozen.todayAmount).toBe(computeDayProgressPrecise(params(), at('2026-03-04', 11), at('2026-03-04', 10).getTime()).earnedAmount);
+    expect(frozen.todayAmount).toBe(computeDayProgressPrecise(settings(), at('2026-03-04', 11), at('2026-03-04', 10).getTime()).earnedAmount);
   });
 });
 
 describe('getMonthSummary, hourly pay', () => {
   const hourly = (overrides: Partial<SalaryParams> = {}) =>
-    params({ salaryType: 'hourly', hourlySalary: 30, monthWorkedHours: 10, ...overrides });
+    settings({ salaryType: 'hourly', hourlySalary: 30, monthWorkedHours: 10, ...overrides });
 
   it('uses monthWorkedHours while no day of the month is recorded', () => {
     expect(getMonthSummary(hourly(), at('2026-03-10', 8), { '2026-02-27': typed(480) })).toEqual({
@@ -247,7 +247,7 @@ describe('getMonthSummary, hourly pay', () => {
 describe('getMonthSummary with damaged input', () => {
   it('never throws', () => {
     for (const log of [null, [], { '2026-03-02': null }, { '2026-03-02': 'x' }]) {
-      const summary = getMonthSummary(params(), at('2026-03-04', 10), log as unknown as WorkLog);
+      const summary = getMonthSummary(settings(), at('2026-03-04', 10), log as unknown as WorkLog);
       expect(Number.isFinite(summary.monthAmount)).toBe(true);
     }
     expect(getMonthSummary(undefined, at('2026-03-04', 10)).monthAmount).toBe(0);

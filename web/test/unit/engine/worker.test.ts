@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { createDefaultParams, type SalaryParams } from '../../../src/engine/params';
+import { createDefaultParams, type SalaryParams } from '../../../src/engine/settings';
 import { computeDayProgressByMinute, type DayState } from '../../../src/engine/progress';
-import { getSlogan, getWorkerState } from '../../../src/engine/worker';
+import { getFallbackPicture, getSlogan, getWorkerState } from '../../../src/engine/worker';
 
-function params(overrides: Partial<SalaryParams> = {}): SalaryParams {
+function settings(overrides: Partial<SalaryParams> = {}): SalaryParams {
   return { ...createDefaultParams(), monthlySalary: 10000, ...overrides };
 }
 
@@ -21,8 +21,8 @@ function statutory(h: number, m = 0): Date {
 }
 
 /** The picture the home screen shows: the day state comes from the minute progress, as it does there. */
-function pictureAt(p: SalaryParams, now: Date, isFishing = false): string {
-  return getWorkerState(p, now, computeDayProgressByMinute(p, now, 0).state, isFishing).id;
+function pictureAt(p: SalaryParams, now: Date, slacking = false): string {
+  return getWorkerState(p, now, computeDayProgressByMinute(p, now, 0).state, slacking).id;
 }
 
 function minutesOfDay(date: Date): Date[] {
@@ -56,16 +56,16 @@ describe('worker picture through an office working day', () => {
     ['21:59', wed(21, 59), '10'],
     ['22:00', wed(22, 0), '05'],
   ])('%s shows %s', (_name, now, id) => {
-    expect(pictureAt(params(), now)).toBe(id);
+    expect(pictureAt(settings(), now)).toBe(id);
   });
 
   it('gives the state name and the picture path of the job and gender', () => {
-    expect(getWorkerState(params(), wed(8), 'before', false)).toEqual({
+    expect(getWorkerState(settings(), wed(8), 'before', false)).toEqual({
       id: '01',
       name: '精神满满',
       imgPath: '/assets/workers/office/01-男-精神满满.webp',
     });
-    expect(getWorkerState(params({ jobType: 'delivery', gender: '女' }), wed(18, 30), 'after', false)).toEqual({
+    expect(getWorkerState(settings({ jobType: 'delivery', gender: '女' }), wed(18, 30), 'after', false)).toEqual({
       id: '10',
       name: '下班了开心',
       imgPath: '/assets/workers/delivery/10-女-下班了开心.webp',
@@ -73,14 +73,14 @@ describe('worker picture through an office working day', () => {
   });
 
   it('shows the end-of-day picture during overtime too', () => {
-    const p = params({ isOvertime: true });
+    const p = settings({ isOvertime: true });
     expect(computeDayProgressByMinute(p, wed(20)).state).toBe('after');
     expect(pictureAt(p, wed(20))).toBe('10');
   });
 });
 
 describe('worker picture without a lunch rule', () => {
-  const noLunch = params({ workStart: '10:00', workEnd: '21:00', hasLunch: false });
+  const noLunch = settings({ workStart: '10:00', workEnd: '21:00', hasLunch: false });
 
   it.each<[string, Date, string]>([
     ['11:00', wed(11, 0), '02'],
@@ -99,20 +99,20 @@ describe('worker picture without a lunch rule', () => {
 
   it.each<[string, SalaryParams]>([
     ['hasLunch false', noLunch],
-    ['a lunch that starts before workStart', params({ workStart: '09:00', lunchStart: '08:00', lunchEnd: '09:30' })],
+    ['a lunch that starts before workStart', settings({ workStart: '09:00', lunchStart: '08:00', lunchEnd: '09:30' })],
   ])('never shows the eating picture with %s', (_name, p) => {
     const ids = new Set(minutesOfDay(wed(0)).map((now) => pictureAt(p, now)));
     expect([...ids].sort()).toEqual(['01', '02', '03', '05', '06', '07', '08', '09', '10']);
   });
 
   it('uses a three-hour offset when lunch starts before work', () => {
-    const early = params({ workStart: '09:00', lunchStart: '08:00', lunchEnd: '08:30' });
+    const early = settings({ workStart: '09:00', lunchStart: '08:00', lunchEnd: '08:30' });
     expect(pictureAt(early, wed(12, 0))).toBe('03');
     expect(pictureAt(early, wed(12, 30))).toBe('05');
   });
 
   it('counts a lunch that starts exactly at workStart', () => {
-    const p = params({ workStart: '09:00', lunchStart: '09:00', lunchEnd: '10:00' });
+    const p = settings({ workStart: '09:00', lunchStart: '09:00', lunchEnd: '10:00' });
     expect(getWorkerState(p, wed(9, 0), 'before', false).id).toBe('04');
     expect(getWorkerState(p, wed(9, 30), 'lunch', false).id).toBe('05');
   });
@@ -122,7 +122,7 @@ describe('worker picture on days off, while slacking and on leave', () => {
   it('shows the energetic picture all day on a rest day without overtime', () => {
     for (const now of minutesOfDay(sun(0))) {
       const hour = now.getHours();
-      expect(pictureAt(params(), now)).toBe(hour >= 22 || hour < 5 ? '05' : '01');
+      expect(pictureAt(settings(), now)).toBe(hour >= 22 || hour < 5 ? '05' : '01');
     }
   });
 
@@ -132,7 +132,7 @@ describe('worker picture on days off, while slacking and on leave', () => {
     ['a rest day after three hours of overtime', sun(12, 0), '04'],
     ['a rest day at 10:30 of overtime', sun(10, 30), '02'],
   ])('with overtime on %s shows %s', (_name, now, id) => {
-    expect(pictureAt(params({ isOvertime: true }), now)).toBe(id);
+    expect(pictureAt(settings({ isOvertime: true }), now)).toBe(id);
   });
 
   it.each<[string, Date, DayState, string]>([
@@ -144,12 +144,12 @@ describe('worker picture on days off, while slacking and on leave', () => {
     ['at night', wed(22, 30), 'after', '05'],
     ['on a rest day', sun(15), 'holiday', '01'],
   ])('slacking while %s shows %s', (_name, now, state, id) => {
-    expect(getWorkerState(params(), now, state, true).id).toBe(id);
+    expect(getWorkerState(settings(), now, state, true).id).toBe(id);
   });
 
   it.each([wed(5), wed(10), wed(12, 15), wed(17, 55), wed(18, 30), sun(14)])('shows the resting picture on leave at %s', (now) => {
-    expect(getWorkerState(params({ isLeave: true }), now, 'leave', false).id).toBe('05');
-    expect(pictureAt(params({ restDates: ['2026-03-04', '2026-03-15'] }), now)).toBe('05');
+    expect(getWorkerState(settings({ isLeave: true }), now, 'leave', false).id).toBe('05');
+    expect(pictureAt(settings({ restDates: ['2026-03-04', '2026-03-15'] }), now)).toBe('05');
   });
 });
 
@@ -161,7 +161,12 @@ describe('worker picture paths', () => {
     ['an empty job type', { jobType: '' as SalaryParams['jobType'] }, '/assets/workers/office/07-男-工作中.webp'],
     ['the construction job', { jobType: 'construction', gender: '女' }, '/assets/workers/construction/07-女-工作中.webp'],
   ])('%s', (_name, overrides, path) => {
-    expect(getWorkerState(params(overrides), wed(15), 'working', false).imgPath).toBe(path);
+    expect(getWorkerState(settings(overrides), wed(15), 'working', false).imgPath).toBe(path);
+  });
+
+  it('falls back to the job and gender picture of state 01', () => {
+    expect(getFallbackPicture(settings({ jobType: 'sales', gender: '女' }))).toBe('/assets/workers/sales/01-女-精神满满.webp');
+    expect(getFallbackPicture(settings({ jobType: '' as never }))).toBe('/assets/workers/office/01-男-精神满满.webp');
   });
 });
 
@@ -199,8 +204,8 @@ describe('messages', () => {
     ['lunch on the 15th', new Date(2026, 3, 15, 12, 30), 'lunch', false, {}, { text: '午休啦，金额先暂停一下～', sub: '好好吃饭，下午继续赚' }],
     // a state the rules do not name
     ['an unknown day state', wed(10), 'unknown' as DayState, false, {}, { text: '你的青春，每一秒都很值钱～', sub: '' }],
-  ])('%s', (_name, now, state, fishing, overrides, expected) => {
-    expect(getSlogan(params(overrides), now, state, '工作中', fishing)).toEqual(expected);
+  ])('%s', (_name, now, state, slacking, overrides, expected) => {
+    expect(getSlogan(settings(overrides), now, state, '工作中', slacking)).toEqual(expected);
   });
 });
 
@@ -229,11 +234,11 @@ describe('messages while working', () => {
     ['13:20:59, seconds ignored', wed(13, 20, 59), pool3],
     ['14:30 (n = 330)', wed(14, 30), pool1],
   ])('%s', (_name, now, expected) => {
-    expect(getSlogan(params(), now, 'working', '努力工作', false)).toEqual(expected);
+    expect(getSlogan(settings(), now, 'working', '努力工作', false)).toEqual(expected);
   });
 
   it('lets the drink reminder take a minute that the two-hour one also claims', () => {
-    const p = params({ workStart: '10:00', workEnd: '22:00' });
+    const p = settings({ workStart: '10:00', workEnd: '22:00' });
     expect(getSlogan(p, wed(20, 0), 'working', '工作中', false)).toEqual(drink());
     expect(getSlogan(p, wed(12, 0), 'working', '工作中', false)).toEqual(long);
   });
@@ -247,7 +252,7 @@ describe('messages while working', () => {
     ['construction', '注意安全，及时补充水分'],
     ['', '起来活动一下，喝口水吧'],
   ])('gives the %s job its tip', (jobType, tip) => {
-    const p = params({ jobType: jobType as SalaryParams['jobType'] });
+    const p = settings({ jobType: jobType as SalaryParams['jobType'] });
     expect(getSlogan(p, wed(9, 2), 'working', '工作中', false)).toEqual(drink(tip));
     expect(getSlogan(p, wed(13, 2), 'working', '工作中', false)).toEqual({ text: '工作有点久啦', sub: tip });
   });
@@ -257,13 +262,13 @@ describe('messages while working', () => {
     ['an empty state name', '', ''],
     ['no state name', undefined, ''],
   ])('puts %s in the first working message', (_name, stateName, sub) => {
-    expect(getSlogan(params(), wed(9, 10), 'working', stateName, false)).toEqual({ text: '专注工作的你最棒', sub });
+    expect(getSlogan(settings(), wed(9, 10), 'working', stateName, false)).toEqual({ text: '专注工作的你最棒', sub });
   });
 
   it('gives a fresh record at every call', () => {
-    const first = getSlogan(params(), wed(12, 30), 'lunch', '吃饭', false);
+    const first = getSlogan(settings(), wed(12, 30), 'lunch', '吃饭', false);
     first.text = 'changed';
-    expect(getSlogan(params(), wed(12, 30), 'lunch', '吃饭', false).text).toBe('该休息就休息');
+    expect(getSlogan(settings(), wed(12, 30), 'lunch', '吃饭', false).text).toBe('该休息就休息');
   });
 });
 

@@ -2,7 +2,8 @@ import { readdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 
-const uiRoot = fileURLToPath(new URL('../../../src/ui/', import.meta.url));
+const srcRoot = fileURLToPath(new URL('../../../src/', import.meta.url));
+const uiRoot = `${srcRoot}ui/`;
 const folders = (dir: string) =>
   readdirSync(dir, { withFileTypes: true })
     .filter((entry) => entry.isDirectory())
@@ -29,5 +30,42 @@ describe('screen folders', () => {
       expect(folders(`${uiRoot}${folder}`)).toEqual([]);
       expect(readdirSync(`${uiRoot}${folder}`).filter((name) => name.endsWith('View.svelte'))).toEqual([]);
     }
+  });
+});
+
+/** Every file under the source root, as paths relative to it. */
+function sourceFiles(dir = srcRoot, prefix = ''): string[] {
+  return readdirSync(dir, { withFileTypes: true }).flatMap((entry) =>
+    entry.isDirectory() ? sourceFiles(`${dir}${entry.name}/`, `${prefix}${entry.name}/`) : [`${prefix}${entry.name}`],
+  );
+}
+
+const COMPONENT_NAME = /^[A-Z][A-Za-z0-9]*\.svelte$/;
+const MODULE_NAME = /^[a-z0-9]+(-[a-z0-9]+)*(\.svelte)?\.(ts|css)$/;
+
+// Still to be renamed: these names are imported from files that change with them.
+const NOT_YET_RENAMED = ['ui/frame/legalTexts.ts', 'ui/params/accountActions.svelte.ts', 'ui/shared/recordList.ts'];
+const NOT_YET_APART = ['ui/clock/odometer.ts', 'ui/shared/recordList.ts'];
+
+describe('file names', () => {
+  it('names a component in PascalCase and every other source file in kebab-case', () => {
+    const misnamed = sourceFiles().filter((path) => {
+      const name = path.slice(path.lastIndexOf('/') + 1);
+      return !(name.endsWith('.svelte') ? COMPONENT_NAME : MODULE_NAME).test(name) && !NOT_YET_RENAMED.includes(path);
+    });
+    expect(misnamed).toEqual([]);
+  });
+
+  it('keeps no two files of a folder whose names differ only by case', () => {
+    const seen = new Map<string, string>();
+    const clashes: string[] = [];
+    for (const path of sourceFiles()) {
+      const folder = path.slice(0, path.lastIndexOf('/') + 1);
+      const stem = path.slice(folder.length).split('.')[0].toLowerCase();
+      const other = seen.get(folder + stem);
+      if (other !== undefined && !NOT_YET_APART.includes(path) && !NOT_YET_APART.includes(other)) clashes.push(`${other} ${path}`);
+      seen.set(folder + stem, path);
+    }
+    expect(clashes).toEqual([]);
   });
 });

@@ -1,10 +1,25 @@
 import { describe, expect, it } from 'vitest';
-import { daysInMonth, firstWeekdayOfMonth, pickerLabel } from '../../../src/ui/ledger/datePicker';
-import { ledgerTotal, sortLedger } from '../../../src/ui/ledger/ledger';
+import { daysInMonth } from '../../../src/engine';
+import { firstWeekdayOfMonth, ledgerTotal, makeExtraIncomeItem, pickerLabel, sortLedger } from '../../../src/ui/ledger/ledger';
 import { occurrenceKeys, readPositiveAmount } from '../../../src/ui/shared/recordList';
 import { cleanWishName, hoursText, isWishItem, priceText } from '../../../src/ui/wishlist/wishes';
 
 const item = (id: string, date: string, amount: unknown = 1) => ({ id, date, amount: amount as number, note: '' });
+
+describe('a new extra-income record', () => {
+  it.each([
+    ['a note as typed', '季度奖', '季度奖'],
+    ['blanks kept as typed', '   ', '   '],
+    ['no note', '', '提成/绩效'],
+  ])('takes its id from the clock and %s', (_name, note, stored) => {
+    expect(makeExtraIncomeItem(120.5, note, '2025-03-08', 1741392000123)).toEqual({
+      id: '1741392000123',
+      amount: 120.5,
+      note: stored,
+      date: '2025-03-08',
+    });
+  });
+});
 
 describe('ledger order and total', () => {
   it('sorts latest date first and keeps the stored order of equal dates', () => {

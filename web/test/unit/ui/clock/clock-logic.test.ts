@@ -1,17 +1,17 @@
 import { describe, expect, it, vi } from 'vitest';
-import { DEFAULT_PARAMS, type DayProgress, type SalaryParams, type WorkLog } from '../../../../src/engine';
-import { createRecordAutoMinutes } from '../../../../src/ui/clock/autoMinutes';
+import { DEFAULT_PARAMS, buildMonthGrid, type DayProgress, type SalaryParams, type WorkLog } from '../../../../src/engine';
+import { createRecordAutoMinutes } from '../../../../src/ui/clock/auto-minutes';
+import { chooseCell, todayCell } from '../../../../src/ui/clock/calendar-day';
 import {
   dateLine,
   dayTag,
   earnedLabel,
-  fallbackPicture,
   overtimeLine,
   progressPercent,
   progressText,
   statusText,
-} from '../../../../src/ui/clock/homeModel';
-import { dismissThreshold, dragOffset } from '../../../../src/ui/shared/dragToDismiss.svelte';
+} from '../../../../src/ui/clock/home-model';
+import { dismissThreshold, dragOffset } from '../../../../src/ui/shared/drag-to-dismiss.svelte';
 import { buildIncomeBars, compactMoney, readTypedMinutes } from '../../../../src/ui/clock/income';
 
 const settings = (over: Partial<SalaryParams> = {}): SalaryParams => ({
@@ -88,10 +88,17 @@ describe('home screen texts', () => {
     expect(overtimeLine(s, new Date(2026, 0, 1, 10))).toBe('今天加班，法定节日 3.5 倍 · ¥140.000/时，打开后计时');
     expect(overtimeLine(s, new Date(2026, 2, 8, 10))).toBe('今天加班，休息日 2 倍 · ¥80.000/时，打开后计时');
   });
+});
 
-  it('falls back to the job and gender picture of state 01', () => {
-    expect(fallbackPicture(settings({ jobType: 'sales', gender: '女' }))).toBe('/assets/workers/sales/01-女-精神满满.webp');
-    expect(fallbackPicture(settings({ jobType: '' as never }))).toBe('/assets/workers/office/01-男-精神满满.webp');
+describe('today in the work-day calendar', () => {
+  it.each([
+    ['a make-up working day with a typed day', new Date(2026, 1, 14, 10), { minutes: 95, updatedAt: 1 }],
+    ['a statutory holiday without an entry', new Date(2026, 1, 16, 10), undefined],
+    ['an ordinary Sunday with no minutes', new Date(2026, 2, 15, 10), { minutes: 0, updatedAt: 1 }],
+  ] as const)('is the grid\'s cell of today on %s', (_name, now, entry) => {
+    const log: WorkLog = entry ? { [`${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(now.getDate()).padStart(2, '0')}`]: entry } : {};
+    const gridToday = buildMonthGrid(now.getFullYear(), now.getMonth() + 1, log, now, settings()).find((cell) => cell.isToday);
+    expect(todayCell(now, settings(), entry)).toEqual(chooseCell(gridToday!));
   });
 });
 

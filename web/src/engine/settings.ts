@@ -1,20 +1,26 @@
 // The user's settings record, its defaults, the job presets and the paid days of each rest pattern.
 import { hasOwn } from './guards';
 
+// The values of the settings record's choice fields, each list in the order the settings screen offers them.
+
 /** How the user is paid: by the month or by the hour. */
-export type SalaryType = 'monthly' | 'hourly';
+export const SALARY_TYPES = Object.freeze(['monthly', 'hourly'] as const);
+export type SalaryType = (typeof SALARY_TYPES)[number];
 
 /** Overtime at the base rate times the day's multiplier ("rate"), or at a fixed hourly pay ("hour"). */
-export type OvertimeType = 'rate' | 'hour';
+export const OVERTIME_TYPES = Object.freeze(['rate', 'hour'] as const);
+export type OvertimeType = (typeof OVERTIME_TYPES)[number];
 
 /** Weekly rest pattern: Saturday and Sunday off; Sunday off; Sunday off and every other Saturday off. */
-export type ScheduleType = 'double' | 'single' | 'alt';
+export const SCHEDULE_TYPES = Object.freeze(['double', 'single', 'alt'] as const);
+export type ScheduleType = (typeof SCHEDULE_TYPES)[number];
 
 /** The six job keys; they choose the worker picture, some messages and the preset. */
 export type JobKey = 'office' | 'catering' | 'construction' | 'delivery' | 'sales' | 'transport';
 
 /** Gender of the worker picture. */
-export type Gender = '男' | '女';
+export const GENDERS = Object.freeze(['男', '女'] as const);
+export type Gender = (typeof GENDERS)[number];
 
 /** One extra-income record (commission, bonus) kept inside the settings. */
 export interface ExtraIncomeItem {
@@ -59,6 +65,9 @@ export interface SalaryParams {
   /** Days the user marked as rest days; absent means none. */
   restDates?: string[];
 }
+
+/** The four fields that hold a time of day. */
+export const TIME_FIELDS = Object.freeze(['workStart', 'workEnd', 'lunchStart', 'lunchEnd'] as const);
 
 /** The ten working-pattern fields that a job preset sets. */
 export type JobPreset = Pick<
@@ -137,6 +146,16 @@ export function getWorkDaysPerMonth(scheduleType: unknown): number {
     return WORK_DAYS_PER_MONTH[scheduleType as ScheduleType];
   }
   return WORK_DAYS_PER_MONTH.double;
+}
+
+/** Names of the rest patterns as shown. */
+const SCHEDULE_NAMES: Readonly<Record<ScheduleType, string>> = Object.freeze({ double: '双休', single: '单休', alt: '大小周' });
+
+/** Name of a rest pattern as shown, "双休" for any value that is not one of the three. */
+export function getScheduleName(scheduleType: unknown): string {
+  return typeof scheduleType === 'string' && hasOwn(SCHEDULE_NAMES, scheduleType)
+    ? SCHEDULE_NAMES[scheduleType as ScheduleType]
+    : SCHEDULE_NAMES.double;
 }
 
 function preset(

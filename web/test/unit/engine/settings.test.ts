@@ -5,9 +5,10 @@ import {
   WORK_DAYS_PER_MONTH,
   createDefaultParams,
   getJobPreset,
+  getScheduleName,
   getWorkDaysPerMonth,
   type SalaryParams,
-} from '../../../src/engine/params';
+} from '../../../src/engine/settings';
 import { getDailyWorkMinutes } from '../../../src/engine/rates';
 
 describe('DEFAULT_PARAMS', () => {
@@ -55,6 +56,20 @@ describe('paid days of a rest pattern', () => {
 
   it('is also readable from the table', () => {
     expect(WORK_DAYS_PER_MONTH).toEqual({ double: 21.75, single: 26, alt: 24 });
+  });
+});
+
+describe('name of a rest pattern', () => {
+  it.each([
+    ['double', '双休'],
+    ['single', '单休'],
+    ['alt', '大小周'],
+    ['weekly', '双休'],
+    ['', '双休'],
+    [undefined, '双休'],
+    ['constructor', '双休'],
+  ])('%s is shown as %s', (pattern, name) => {
+    expect(getScheduleName(pattern)).toBe(name);
   });
 });
 

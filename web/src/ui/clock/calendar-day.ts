@@ -1,7 +1,7 @@
 // The day chosen in the work-day calendar.
 import {
+  buildCalendarCell,
   formatDuration,
-  getCalendarDayLabel,
   makeDateKey,
   type CalendarCell,
   type SalaryParams,
@@ -20,18 +20,8 @@ export function todayCell(now: Date, settings: SalaryParams, entry: WorkLogEntry
   const year = now.getFullYear();
   const month = now.getMonth() + 1;
   const day = now.getDate();
-  const label = getCalendarDayLabel(year, month, day, settings);
-  const minutes = entry && typeof entry.minutes === 'number' ? entry.minutes : 0;
-  return chooseCell({
-    key: makeDateKey(year, month, day),
-    day,
-    inMonth: true,
-    type: label.type,
-    label: label.label,
-    hasWork: minutes > 0,
-    workMinutes: minutes,
-    isToday: true,
-  });
+  const key = makeDateKey(year, month, day);
+  return chooseCell(buildCalendarCell(year, month, day, true, entry ? { [key]: entry } : {}, key, settings));
 }
 
 /** The kind of the chosen day, from its badge. */

@@ -9,6 +9,7 @@ import {
   formatPlain,
   getCalendarDayType,
   getDailyWorkMinutes,
+  getFallbackPicture,
   getHourlyRate,
   getMinuteRate,
   getMonthSummary,
@@ -16,6 +17,7 @@ import {
   getPayDayKind,
   getSecondsUntilWorkEnd,
   getSecondsUntilWorkStart,
+  getSlackingStart,
   getSlogan,
   getWorkerState,
   type DayProgress,
@@ -25,21 +27,6 @@ import {
   type WorkLogEntry,
 } from '../../engine';
 import type { FishingState } from '../../store';
-
-/** The number rounded to exactly `decimals` places, half away from zero, without grouping. */
-export function fixed(value: number, decimals: number): string {
-  return formatFixed(value, decimals);
-}
-
-/** The shortest decimal text that reads back as the same number (3, 1.5, 37.5). */
-export function plainNumber(value: unknown): string {
-  return formatPlain(value);
-}
-
-/** `startAt` while slacking is on, else 0. */
-export function slackingStart(fishing: FishingState | null | undefined): number {
-  return fishing?.isFishing === true ? fishing.startAt : 0;
-}
 
 export function todayRecord(log: WorkLog | null | undefined, now: Date): WorkLogEntry | undefined {
   return log ? log[formatDateKey(now)] : undefined;
@@ -92,19 +79,19 @@ export function earnedLabel(state: DayState): string {
 export function overtimeLine(settings: SalaryParams, now: Date): string {
   const limit = settings.overtimeHours;
   const hours = typeof limit === 'number' && Number.isFinite(limit) && limit !== 0 ? limit : 0;
-  const hoursPart = hours > 0 ? `（${plainNumber(hours)}小时）` : '';
+  const hoursPart = hours > 0 ? `（${formatPlain(hours)}小时）` : '';
   if (settings.overtimeType === 'rate') {
     const kind = getPayDayKind(settings, now);
     const kindPart =
       kind === 'statutory'
-        ? `法定节日 ${plainNumber(settings.holidayOvertimeRate)}`
+        ? `法定节日 ${formatPlain(settings.holidayOvertimeRate)}`
         : kind === 'rest'
-          ? `休息日 ${plainNumber(settings.weekendOvertimeRate)}`
-          : `平时 ${plainNumber(settings.weekdayOvertimeRate)}`;
-    return `今天加班${hoursPart}，${kindPart} 倍 · ¥${fixed(getOvertimeHourlyRate(settings, now), 3)}/时，打开后计时`;
+          ? `休息日 ${formatPlain(settings.weekendOvertimeRate)}`
+          : `平时 ${formatPlain(settings.weekdayOvertimeRate)}`;
+    return `今天加班${hoursPart}，${kindPart} 倍 · ¥${formatFixed(getOvertimeHourlyRate(settings, now), 3)}/时，打开后计时`;
   }
   if (settings.overtimeHourly > 0) {
-    return `今天加班${hoursPart}，按小时 ¥${plainNumber(settings.overtimeHourly)}/时`;
+    return `今天加班${hoursPart}，按小时 ¥${formatPlain(settings.overtimeHourly)}/时`;
   }
   return '请先在设置填写大于 0 的加班时薪';
 }
@@ -116,13 +103,7 @@ export function overtimeDisabled(settings: SalaryParams): boolean {
 
 /** "加班 N 小时" on the overtime card, or the empty text when no limit is set. */
 export function overtimeHoursText(settings: SalaryParams): string {
-  return settings.isOvertime === true && settings.overtimeHours > 0 ? `加班 ${plainNumber(settings.overtimeHours)} 小时` : '';
-}
-
-export function fallbackPicture(settings: SalaryParams): string {
-  const job = settings.jobType ? settings.jobType : 'office';
-  const gender = settings.gender === '女' ? '女' : '男';
-  return `/assets/workers/${job}/01-${gender}-精神满满.webp`;
+  return settings.isOvertime === true && settings.overtimeHours > 0 ? `加班 ${formatPlain(settings.overtimeHours)} 小时` : '';
 }
 
 export function progressPercent(workedMinutes: number, dailyMinutes: number): number {
@@ -169,12 +150,12 @@ export interface HomeModel {
 
 export function computeHomeModel(
   settings: SalaryParams,
-  fishing: FishingState,
+  slackingState: FishingState,
   log: WorkLog,
   now: Date,
 ): HomeModel {
-  const start = slackingStart(fishing);
-  const slacking = fishing.isFishing === true;
+  const start = getSlackingStart(slackingState);
+  const slacking = slackingState.isFishing === true;
   const progress = computeDayProgressByMinute(settings, now, start, todayRecord(log, now));
   const summary = getMonthSummary(settings, now, log, start);
 
@@ -209,9 +190,9 @@ export function computeHomeModel(
     percent,
     monthAmountText: formatMoney(summary.monthAmount),
     estimated: summary.estimated,
-    hourlyText: `¥${fixed(hourly, 2)}/时`,
-    minuteText: `¥${fixed(perMinute, 4)}`,
-    dailyText: `¥${formatMoney(dailyPay)}（${fixed(dailyHours, 2)}小时）`,
+    hourlyText: `¥${formatFixed(hourly, 2)}/时`,
+    minuteText: `¥${formatFixed(perMinute, 4)}`,
+    dailyText: `¥${formatMoney(dailyPay)}（${formatFixed(dailyHours, 2)}小时）`,
     overtimeLine: overtimeLine(settings, now),
     overtimeShown: settings.isOvertime === true,
     overtimeDisabled: overtimeDisabled(settings),
@@ -225,6 +206,6 @@ export function computeHomeModel(
     dateLine: dateLine(now),
     picturePath: worker.imgPath,
     pictureName: worker.name,
-    fallbackPath: fallbackPicture(settings),
+    fallbackPath: getFallbackPicture(settings),
   };
 }
