@@ -1,7 +1,7 @@
 // The cost floor of the rolling figures: the home screen's two odometers and nothing else, fed
 // as the home screen feeds them (the earnings every 80 ms, the countdown every second), with the
 // accessible text written as the component writes it.
-import { accessibleText, buildCells, patchCells, type MountedCell, type OdometerMode } from '../../../web/src/ui/clock/odometer';
+import { accessibleText, buildCells, patchCells, type MountedCell, type OdometerMode } from '../../../web/src/ui/clock/odometer-cells';
 
 function odometer(host: HTMLElement, decimals: number, mode: OdometerMode): (value: number) => void {
   const label = document.createElement('span');

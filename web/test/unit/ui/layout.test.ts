@@ -45,7 +45,7 @@ const MODULE_NAME = /^[a-z0-9]+(-[a-z0-9]+)*(\.svelte)?\.(ts|css)$/;
 
 // Still to be renamed: these names are imported from files that change with them.
 const NOT_YET_RENAMED = ['ui/frame/legalTexts.ts', 'ui/params/accountActions.svelte.ts', 'ui/shared/recordList.ts'];
-const NOT_YET_APART = ['ui/clock/odometer.ts', 'ui/shared/recordList.ts'];
+const NOT_YET_APART = ['ui/shared/recordList.ts'];
 
 describe('file names', () => {
   it('names a component in PascalCase and every other source file in kebab-case', () => {
