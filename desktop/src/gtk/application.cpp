@@ -1,8 +1,10 @@
 // The web-view platform on GTK 3 and WebKitGTK 4.1: the builder that runs the application.
 #include <X11/Xlib.h>
+#include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <wayland-client.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -39,7 +41,18 @@ public:
         if (!gtk_init_check(nullptr, nullptr))
             return {RunOutcome::Kind::RunFailed, 0, "cannot open the display"};
         gdk_set_program_class(id.c_str());
-        if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(&lost_display);
+        GdkDisplay* display = gdk_display_get_default();
+        if (GDK_IS_X11_DISPLAY(display)) XSetIOErrorHandler(&lost_display);
+        // The same for a Wayland compositor: its end hangs up the connection, seen here before
+        // GDK's own reader, which would end the program as a failure.
+        if (GDK_IS_WAYLAND_DISPLAY(display))
+            g_unix_fd_add_full(G_PRIORITY_HIGH, wl_display_get_fd(gdk_wayland_display_get_wl_display(display)),
+                               static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR),
+                               +[](gint, GIOCondition, gpointer) -> gboolean {
+                                   std::_Exit(0);
+                                   return G_SOURCE_REMOVE;
+                               },
+                               nullptr, nullptr);
         // The desktop session ends the program with SIGTERM (or SIGHUP): that is a log-off.
         auto session_end = +[](gpointer) -> gboolean {
             std::_Exit(0);

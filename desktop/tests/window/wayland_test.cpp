@@ -126,5 +126,21 @@ TEST(ShellOnWayland, ASecondStartOpensItsWindowInTheRunningProgram) {
     for (const auto& t : desktop.weston.toplevels()) EXPECT_TRUE(t.destroyed);
 }
 
+// The compositor's end is the end of the desktop session: the program ends with 0, as it does
+// when the X server goes away.
+TEST(ShellOnWayland, EndsWithZeroWhenTheCompositorGoesAway) {
+    OnWeston desktop;
+    ASSERT_TRUE(desktop.weston.available()) << "weston did not start (run tools/setup.sh): " << desktop.weston.log();
+    ShellOptions options = desktop.options(desktop.home.path() / "shell");
+    options.script = "return { href: location.href };";
+    Shell shell(options);
+    ASSERT_TRUE(shell.wait_event("script")) << shell.stderr_text();
+    ASSERT_EQ(desktop.weston.wait_shown(1).size(), 1u);
+    desktop.weston.stop();
+    // (The web process, which draws on the compositor too, notes the lost connection on the
+    // shared standard error as it goes.)
+    EXPECT_EQ(shell.wait_exit(), 0) << shell.stderr_text();
+}
+
 }  // namespace
 }  // namespace veltrim::testing

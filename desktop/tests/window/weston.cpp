@@ -128,10 +128,13 @@ Weston::Weston(const fs::path& dir)
     }
 }
 
-Weston::~Weston() {
+Weston::~Weston() { stop(); }
+
+void Weston::stop() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
+        pid_ = -1;
     }
 }
 

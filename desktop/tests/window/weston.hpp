@@ -48,6 +48,8 @@ public:
     // Asks every window on the compositor to close, as its close does from a task bar, an
     // overview or a key binding (xdg_toplevel.close). Headless, it has no input to do it with.
     void close_windows() const;
+    // Ends the compositor, as the end of a desktop session does.
+    void stop();
 
 private:
     fs::path runtime_dir_;
