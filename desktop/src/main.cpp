@@ -9,7 +9,7 @@
 namespace veltrim {
 
 // The body of the context thread: builds the context from the lent asset record.
-AppContext context_thread_body(const AssetTable& assets, const IconSource& icons) {
+Result<AppContext> context_thread_body(const AssetTable& assets, const IconSource& icons) {
     return build_app_context(assets, icons, &platform::log_warning);
 }
 

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,8 @@ public:
     void register_service(Service service) override { services_.push_back(service); }
     void set_setup_hook(SetupHook hook) override { setup_ = std::move(hook); }
 
-    RunOutcome run(AppContext context) override {
-        if (!gtk_init_check(nullptr, nullptr))
-            return {RunOutcome::Kind::RunFailed, 0, "cannot open the display"};
+    Result<int> run(AppContext context) override {
+        if (!gtk_init_check(nullptr, nullptr)) return make_error(ErrorKind::System, "cannot open the display");
         if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(&lost_display);
         // The desktop session ends the program with SIGTERM (or SIGHUP): that is a log-off.
         auto session_end = +[](gpointer) -> gboolean {
@@ -54,18 +54,15 @@ public:
                 g_application_activate(app.get());
                 GDBusConnection* bus = g_application_get_dbus_connection(app.get());
                 if (bus) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-                return {RunOutcome::Kind::Exited, 0, {}};
+                return 0;
             }
         }
 
-        auto runtime = std::make_unique<Runtime>(std::move(context));
-        try {
-            runtime->create_web_context();
-            for (const auto& w : runtime->context().config.windows)
-                if (w.create) runtime->create_window(w);
-        } catch (const std::exception& e) {
-            return {RunOutcome::Kind::SetupFailed, 0, e.what()};
-        }
+        // Each window's bridge carries the commands of the registered services.
+        auto runtime = std::make_unique<Runtime>(std::move(context), std::set<Service>(services_.begin(), services_.end()));
+        if (Result<void> made = runtime->create_web_context(); !made) return made.error();
+        for (const auto& w : runtime->context().config.windows)
+            if (w.create) runtime->create_window(w);
         // Later starts: a new window of each kind that is created at start.
         g_signal_connect(app.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer data) {
                              auto* r = static_cast<Runtime*>(data);
@@ -78,10 +75,10 @@ public:
                          }),
                          runtime.get());
         if (setup_) {
-            if (auto error = setup_(*runtime)) return {RunOutcome::Kind::SetupFailed, 0, *error};
+            if (Result<void> hooked = setup_(*runtime); !hooked) return make_error(ErrorKind::Setup, hooked.error().message);
         }
         if (runtime->open_windows() > 0) gtk_main();
-        return {RunOutcome::Kind::Exited, 0, {}};
+        return 0;
     }
 
 private:

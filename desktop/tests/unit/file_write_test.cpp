@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/file_write.hpp"
+#include "result_text.hpp"
 #include "test_files.hpp"
 
 namespace veltrim::platform {
@@ -29,10 +30,11 @@ struct WriteCall {
     std::optional<Bytes> body;
 };
 
-// Both steps of a write, as the bridge takes them. Throws CommandError.
-void write_text_file(const GrantedPaths& granted, const WriteCall& write) {
-    FileWrite target = prepare_write(granted, write.call, write.body.has_value());
-    if (auto error = write_file(target, *write.body)) throw CommandError(*error);
+// Both steps of a write, as the bridge takes them.
+Result<void> write_text_file(const GrantedPaths& granted, const WriteCall& write) {
+    Result<FileWrite> target = prepare_write(granted, write.call, write.body.has_value());
+    if (!target) return target.error();
+    return write_file(*target, *write.body);
 }
 
 class TempFolder : public ::testing::Test {
@@ -90,11 +92,11 @@ TEST_F(TempFolder, WriteCreatesOrTruncatesTheGrantedFile) {
         }
         return out;
     }();
-    write_text_file(granted, write_call(encoded, "a longer first version of the file"));
+    ASSERT_TRUE(write_text_file(granted, write_call(encoded, "a longer first version of the file")));
     EXPECT_EQ(slurp(target), "a longer first version of the file");
-    write_text_file(granted, write_call(encoded, "{\n  \"schemaVersion\": 1\n}"));
+    ASSERT_TRUE(write_text_file(granted, write_call(encoded, "{\n  \"schemaVersion\": 1\n}")));
     EXPECT_EQ(slurp(target), "{\n  \"schemaVersion\": 1\n}");
-    write_text_file(granted, write_call(encoded, ""));
+    ASSERT_TRUE(write_text_file(granted, write_call(encoded, "")));
     EXPECT_EQ(slurp(target), "");
 }
 
@@ -102,14 +104,7 @@ TEST_F(TempFolder, WriteRefusesPathsNeverGrantedAndBadRequests) {
     const fs::path granted_path = dir_ / "granted.json";
     GrantedPaths granted;
     granted.grant(granted_path.string());
-    auto message = [&](const WriteCall& call) {
-        try {
-            write_text_file(granted, call);
-            return std::string("written");
-        } catch (const CommandError& e) {
-            return std::string(e.what());
-        }
-    };
+    auto message = [&](const WriteCall& call) { return failure(write_text_file(granted, call)).value_or("written"); };
     const std::string other = (dir_ / "other.json").string();
     EXPECT_EQ(message(write_call(other, "x")), "forbidden path: " + other);
     EXPECT_EQ(message(write_call("granted.json", "x")), "forbidden path: granted.json");
@@ -156,8 +151,8 @@ TEST_F(TempFolder, AWriteThatFailsHalfWayLeavesThePreviousFileWholeAndNoTemporar
     const std::string bigger(256 * 1024, 'x');
     std::optional<std::string> error;
     with_file_size_limit(64 * 1024, [&] {
-        error = write_file(FileWrite{target.string(), target.string()},
-                           std::span(reinterpret_cast<const std::uint8_t*>(bigger.data()), bigger.size()));
+        error = failure(write_file(FileWrite{target.string(), target.string()},
+                                   std::span(reinterpret_cast<const std::uint8_t*>(bigger.data()), bigger.size())));
     });
     ASSERT_TRUE(error) << "the failed write was reported as a success";
     EXPECT_EQ(error->rfind("failed to write " + target.string() + ": ", 0), 0u) << *error;
@@ -178,7 +173,7 @@ TEST_F(TempFolder, AProgramKilledDuringTheWriteLeavesThePreviousFileWhole) {
         setrlimit(RLIMIT_FSIZE, &limited);
         signal(SIGXFSZ, SIG_DFL);
         const std::vector<std::uint8_t> export_text(8 * 1024 * 1024, '{');
-        write_file(FileWrite{target.string(), target.string()}, export_text);
+        (void)write_file(FileWrite{target.string(), target.string()}, export_text);
         _exit(0);
     }
     int status = 0;
@@ -190,8 +185,8 @@ TEST_F(TempFolder, AProgramKilledDuringTheWriteLeavesThePreviousFileWhole) {
 TEST_F(TempFolder, AReplacedFileKeepsItsModeAndALinkKeepsPointingAtItsFile) {
     const std::string text = "{\"schemaVersion\": 1}";
     auto write = [&](const fs::path& path) {
-        return write_file(FileWrite{path.string(), path.string()},
-                          std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        return failure(write_file(FileWrite{path.string(), path.string()},
+                                  std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
     };
     // An existing file keeps its permission bits; a new one gets the usual ones for the umask.
     const fs::path kept = dir_ / "kept.json";
