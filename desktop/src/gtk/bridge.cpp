@@ -35,9 +35,6 @@ public:
         }
         release();
     }
-    // Lets the reply go unanswered: its document is gone, and nothing goes back to the view.
-    void forget() { release(); }
-
 private:
     void release() {
         webkit_script_message_reply_unref(reply_);
@@ -97,12 +94,14 @@ void answer(WindowHost& host, const Answer& a) {
     reply->send(a.outcome);
 }
 
+// The call's document is gone. Any reply, even the empty one WebKit sends for a reply let go,
+// would wake the old document's script, whose alerts still reach the view: the reply is kept
+// unanswered until the web view goes.
 void forget(WindowHost& host, CallId call) {
     auto it = host.replies.find(call);
     if (it == host.replies.end()) return;
-    std::shared_ptr<Reply> reply = std::move(it->second);
+    host.dropped.push_back(std::move(it->second));
     host.replies.erase(it);
-    reply->forget();
 }
 
 void open_save_dialog(WindowHost& host, const OpenSaveDialog& open) {
