@@ -149,9 +149,10 @@ std::vector<Effect> BridgeProtocol::document_committed() {
     transfers_.clear();
     closed_transfers_.clear();
     std::vector<Effect> effects;
+    effects.reserve(pending_.size() * 2);
     for (const auto& [call, waiting] : pending_) {
-        effects.push_back(Forget{call});
-        if (waiting == Waiting::Dialog) effects.push_back(CloseDialog{call});
+        effects.emplace_back(std::in_place_type<Forget>, call);
+        if (waiting == Waiting::Dialog) effects.emplace_back(std::in_place_type<CloseDialog>, call);
     }
     pending_.clear();
     return effects;
