@@ -43,7 +43,7 @@ BridgeProtocol::BridgeProtocol(std::string window_label, const PermissionTable& 
     awaiting_key_ = false;
 }
 
-BridgeProtocol::Step BridgeProtocol::receive(const PageMessage& message) {
+BridgeProtocol::Step BridgeProtocol::receive(PageMessage message) {
     const CallId call = ++next_call_;
     if (message.hello.is_text()) return {call, {answer(call, hello(message))}};
 
@@ -64,7 +64,7 @@ Result<json::Value> BridgeProtocol::hello(const PageMessage& message) {
     return json::Value(nullptr);
 }
 
-Result<json::Value> BridgeProtocol::body_part(const PageMessage& message, const CommandCaller& caller) {
+Result<json::Value> BridgeProtocol::body_part(PageMessage& message, const CommandCaller& caller) {
     // The command comes first, before anything else of the part is looked at.
     std::optional<std::string> command;
     if (message.cmd.is_text()) command = message.cmd.text;
@@ -81,7 +81,7 @@ Result<json::Value> BridgeProtocol::body_part(const PageMessage& message, const 
         closed_transfers_.insert(*transfer);
         return invalid_message();
     }
-    staged.parts.push_back(message.part.text);
+    staged.parts.push_back(std::move(message.part.text));
     return json::Value(nullptr);
 }
 

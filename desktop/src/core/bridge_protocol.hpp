@@ -97,7 +97,7 @@ public:
         std::vector<Effect> effects;
     };
     // A message of the page: the number given to its call, and what to do now.
-    Step receive(const PageMessage& message);
+    Step receive(PageMessage message);
     // The save dialog of a call was answered (none: cancelled or closed).
     std::vector<Effect> dialog_answered(CallId call, std::optional<std::string> path);
     // The write of a call is done.
@@ -115,7 +115,7 @@ private:
     };
 
     Result<json::Value> hello(const PageMessage& message);
-    Result<json::Value> body_part(const PageMessage& message, const CommandCaller& caller);
+    Result<json::Value> body_part(PageMessage& message, const CommandCaller& caller);
     std::vector<Effect> command(CallId call, const PageMessage& message, const CommandCaller& caller);
 
     std::string label_;

@@ -96,7 +96,7 @@ void answer(WindowHost& host, const Answer& a) {
 
 // The call's document is gone. Any reply, even the empty one WebKit sends for a reply let go,
 // would wake the old document's script, whose alerts still reach the view: the reply is kept
-// unanswered until the web view goes.
+// unanswered until the run ends, when no view is left to reach.
 void forget(WindowHost& host, CallId call) {
     auto it = host.replies.find(call);
     if (it == host.replies.end()) return;

@@ -194,7 +194,6 @@ void Runtime::create_window(const MainWindowSettings& s) {
 void Runtime::window_destroyed(WindowHost& host) {
     host.window = nullptr;
     host.view = nullptr;
-    host.dropped.clear();
     if (--open_ == 0) gtk_main_quit();
 }
 

@@ -39,7 +39,7 @@ struct WindowHost {
     // and the save dialogs open over this window, each with the means to close it.
     std::unique_ptr<BridgeProtocol> bridge;
     std::map<CallId, std::shared_ptr<Reply>> replies;
-    std::vector<std::shared_ptr<Reply>> dropped;  // of documents that are gone: never answered
+    std::vector<std::shared_ptr<Reply>> dropped;  // of documents that are gone: kept unanswered for the run
     std::map<CallId, std::function<void()>> save_dialogs;
 };
 

@@ -906,6 +906,7 @@ TEST(ShellWindow, ASaveDialogOfAReloadedPageClosesAndTheNewPageHearsNothing) {
     ASSERT_TRUE(window);
     close_window(window->id);
     EXPECT_EQ(shell.wait_exit(), 0);
+    EXPECT_TRUE(events_of(shell.events(), "dialog").empty()) << "the old export spoke up as the window closed";
 }
 
 }  // namespace
