@@ -112,8 +112,8 @@ std::pair<int, const char*> write_in_place(const std::string& file, std::span<co
     return {error, "write"};
 }
 
-// The folder refuses a new file for want of permission (or is mounted read-only), though the
-// file itself may still be writable.
+// The folder refuses a new file, or the replacing of one, for want of permission (or is mounted
+// read-only), though the file itself may still be writable.
 bool folder_refuses_new_files(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 }  // namespace
@@ -164,7 +164,15 @@ Result<void> write_file(const FileWrite& target, std::span<const std::uint8_t> b
     if (!error) error = write_all(fd, bytes);
     if (!error && fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && !error) error = errno;
-    if (!error && rename(temporary.c_str(), file.c_str()) != 0) error = errno;
+    if (!error && rename(temporary.c_str(), file.c_str()) != 0) {
+        error = errno;
+        // A folder that lets everyone add files but only a file's owner replace it (the sticky
+        // bit, as on /tmp): the file itself may still be the user's to write.
+        if (folder_refuses_new_files(error)) {
+            unlink(temporary.c_str());
+            return in_place(file, O_CREAT);
+        }
+    }
     if (error) {
         unlink(temporary.c_str());
         return failed("write", error);

@@ -316,6 +316,23 @@ TEST_F(TempFolder, AWritableFileInAFolderThatTakesNoNewFilesIsWrittenInPlace) {
     EXPECT_EQ(fs::status(in_place).permissions(), everyone_writes);
     EXPECT_EQ(names_in(dir_ / "locked"), std::set<std::string>{"Veltrim-data.json"});
 
+    // A folder where everyone may add files but only a file's owner may replace it (the sticky
+    // bit): another user's file that the user may write is written over in place as well.
+    if (geteuid() == 0) {
+        fs::create_directory(dir_ / "shared");
+        fs::permissions(dir_ / "shared", fs::perms::all | fs::perms::sticky_bit);
+        const fs::path theirs = dir_ / "shared" / "Veltrim-data.json";
+        std::ofstream(theirs) << "the previous export, longer than the new one..........";
+        fs::permissions(theirs, everyone_writes);
+        const ino_t before_theirs = inode_of(theirs);
+        answer = write_as_other_user(theirs);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, "written");
+        EXPECT_EQ(slurp(theirs), text);
+        EXPECT_EQ(inode_of(theirs), before_theirs);
+        EXPECT_EQ(names_in(dir_ / "shared"), std::set<std::string>{"Veltrim-data.json"});
+    }
+
     // A file that is not there yet cannot be made there either.
     const fs::path fresh = dir_ / "locked" / "new.json";
     answer = write_as_other_user(fresh);
