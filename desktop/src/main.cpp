@@ -12,7 +12,7 @@
 namespace veltrim {
 
 // The body of the context thread: builds the context from the lent asset record.
-AppContext context_thread_body(const AssetTable& assets, const IconSource& icons) {
+Result<AppContext> context_thread_body(const AssetTable& assets, const IconSource& icons) {
     return build_app_context(assets, icons, &platform::log_warning);
 }
 
@@ -29,17 +29,17 @@ int main() {
     // user is told so (where there is a display) before the start fails.
     const auto loaded = veltrim::load_webview_module(
         veltrim::webview_module_candidates(veltrim::executable_path(), VELTRIM_WEBVIEW_MODULE_DIR));
-    if (!loaded.backend) {
+    if (!loaded) {
         veltrim::platform::gtk::show_missing_runtime_dialog();
         // The text without its full stop, then what the loader said.
         const std::string text = veltrim::platform::gtk::kMissingRuntimeText;
-        std::cerr << "Failed to setup app: " << text.substr(0, text.size() - 1) << " (" << loaded.error << ")\n";
+        std::cerr << "Failed to setup app: " << text.substr(0, text.size() - 1) << " (" << loaded.error().message << ")\n";
         std::cerr.flush();
         std::_Exit(veltrim::START_FAILURE_EXIT_CODE);
     }
 
-    auto builder = loaded.backend->default_builder();
-    auto icons = loaded.backend->executable_icon_source();
+    auto builder = (*loaded)->default_builder();
+    auto icons = (*loaded)->executable_icon_source();
     int code = veltrim::start(
         *builder, &veltrim::embedded_asset_table, [&](const veltrim::AssetTable& lent) { return veltrim::context_thread_body(lent, *icons); },
         &veltrim::run_on_thread, std::cerr);

@@ -1,8 +1,6 @@
 #include "app_context.hpp"
 
 #include <charconv>
-#include <exception>
-#include <stdexcept>
 
 namespace veltrim {
 
@@ -64,7 +62,7 @@ const MainWindowSettings* AppContext::window(std::string_view label) const {
     return nullptr;
 }
 
-AppContext build_app_context(AssetTable assets, const IconSource& icons, const WarningSink& warn) {
+Result<AppContext> build_app_context(AssetTable assets, const IconSource& icons, const WarningSink& warn) {
     AppContext context;
     context.config = built_configuration();
     context.assets = std::move(assets);
@@ -72,15 +70,17 @@ AppContext build_app_context(AssetTable assets, const IconSource& icons, const W
     auto [width, height] = icons.standard_icon_size();
     if (width <= 0) width = 32;
     if (height <= 0) height = 32;
-    try {
-        context.default_window_icon = icon_to_rgba(icons.load_application_icon(width, height));
-    } catch (const std::exception& e) {
-        if (warn) warn(std::string(kIconWarning) + e.what());
-    }
+    Result<RgbaImage> icon = [&]() -> Result<RgbaImage> {
+        auto loaded = icons.load_application_icon(width, height);
+        if (!loaded) return loaded.error();
+        return icon_to_rgba(*loaded);
+    }();
+    if (icon) context.default_window_icon = std::move(*icon);
+    else if (warn) warn(std::string(kIconWarning) + icon.error().message);
 
     BuiltIdentity identity = built_identity();
     auto version = parse_semver(identity.version);
-    if (!version) throw std::runtime_error("invalid version " + identity.version);
+    if (!version) return make_error(ErrorKind::Setup, "invalid version " + identity.version);
     context.identity = AppIdentity{identity.name, *version, identity.authors, identity.description,
                                    identity.package_name};
 

@@ -12,6 +12,7 @@
 #include "csp.hpp"
 #include "icon.hpp"
 #include "permissions.hpp"
+#include "result.hpp"
 
 namespace veltrim {
 
@@ -104,8 +105,8 @@ PermissionTable built_permission_table();
 using WarningSink = std::function<void(const std::string&)>;
 
 // Assembles the context: configuration, the assets, the default window icon, the identity, the
-// permission catalogue and the table. Throws when a literal does not parse.
-AppContext build_app_context(AssetTable assets, const IconSource& icons, const WarningSink& warn);
+// permission catalogue and the table. Setup when a literal does not parse.
+Result<AppContext> build_app_context(AssetTable assets, const IconSource& icons, const WarningSink& warn);
 
 inline constexpr std::string_view kIconWarning =
     "failed to load the default window icon from the application icon resource: ";

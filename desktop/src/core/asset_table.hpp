@@ -31,9 +31,6 @@ public:
     AssetTable(std::vector<AssetEntry> entries, std::vector<std::string_view> global_hashes,
                std::vector<PageScriptHashes> page_hashes);
 
-    // Called by the platform when the application starts; the table needs nothing.
-    void set_up() const {}
-
     // The global script hashes followed by the page's own hashes.
     std::vector<std::string> csp_hashes(std::string_view page_key) const;
 

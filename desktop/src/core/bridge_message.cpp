@@ -48,33 +48,32 @@ std::optional<Bytes> base64_decode(std::string_view text) {
 
 namespace {
 
-json::Value read_message(std::string_view message) {
+std::optional<json::Value> read_message(std::string_view message) {
     try {
         return json::parse(message);
     } catch (const json::ParseError&) {
-        throw CommandError("invalid command message");
+        return std::nullopt;
     }
 }
 
-std::string command_of(const json::Value& doc) {
+std::optional<std::string> command_of(const json::Value& doc) {
     const json::Value* cmd = json::find(doc, "cmd");
-    if (!cmd || !cmd->is_string() || cmd->get_ref<const std::string&>().empty())
-        throw CommandError("invalid command message");
+    if (!cmd || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) return std::nullopt;
     return cmd->get<std::string>();
 }
 
-Invocation invocation_of(json::Value& doc, std::string command) {
+Result<Invocation> invocation_of(json::Value& doc, std::string command) {
     Invocation call;
     call.command = std::move(command);
     call.args = json::Value::object();
     if (auto args = doc.find("args"); args != doc.end() && !args->is_null()) {
-        if (!args->is_object()) throw CommandError("command arguments must be an object");
+        if (!args->is_object()) return make_error(ErrorKind::Invalid, "command arguments must be an object");
         call.args = std::move(*args);
     }
     if (const json::Value* headers = json::find(doc, "headers"); headers && !headers->is_null()) {
-        if (!headers->is_object()) throw CommandError("invalid command headers");
+        if (!headers->is_object()) return make_error(ErrorKind::Invalid, "invalid command headers");
         for (const auto& [name, value] : headers->items()) {
-            if (!value.is_string()) throw CommandError("invalid command headers");
+            if (!value.is_string()) return make_error(ErrorKind::Invalid, "invalid command headers");
             call.headers[name] = value.get<std::string>();
         }
     }
@@ -83,23 +82,27 @@ Invocation invocation_of(json::Value& doc, std::string command) {
 
 }  // namespace
 
-Invocation parse_invocation(std::string_view message) {
-    json::Value doc = read_message(message);
-    std::string command = command_of(doc);
-    return invocation_of(doc, std::move(command));
+Result<Invocation> parse_invocation(std::string_view message) {
+    auto doc = read_message(message);
+    if (!doc) return invalid_message();
+    auto command = command_of(*doc);
+    if (!command) return invalid_message();
+    return invocation_of(*doc, std::move(*command));
 }
 
-Invocation read_invocation(std::string_view message, const PermissionTable& table, const CommandCaller& caller) {
-    json::Value doc = read_message(message);
-    std::string command = command_of(doc);
-    if (auto refused = check_command(table, command, caller)) throw CommandError(*refused);
-    return invocation_of(doc, std::move(command));
+Result<Invocation> read_invocation(std::string_view message, const PermissionTable& table, const CommandCaller& caller) {
+    auto doc = read_message(message);
+    if (!doc) return invalid_message();
+    auto command = command_of(*doc);
+    if (!command) return invalid_message();
+    if (auto allowed = check_command(table, *command, caller); !allowed) return allowed.error();
+    return invocation_of(*doc, std::move(*command));
 }
 
-void check_body_part(const std::optional<std::string>& command, const PermissionTable& table,
-                     const CommandCaller& caller) {
-    if (!command || command->empty()) throw CommandError("invalid command message");
-    if (auto refused = check_command(table, *command, caller)) throw CommandError(*refused);
+Result<void> check_body_part(const std::optional<std::string>& command, const PermissionTable& table,
+                       const CommandCaller& caller) {
+    if (!command || command->empty()) return invalid_message();
+    return check_command(table, *command, caller);
 }
 
 }  // namespace veltrim::platform

@@ -4,20 +4,15 @@
 
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "asset_table.hpp"
 #include "json.hpp"
 #include "permissions.hpp"
+#include "result.hpp"
 
 namespace veltrim::platform {
-
-// A failed command; the message is what the page's promise rejects with.
-struct CommandError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // Header names compared without regard to case.
 struct HeaderLess {
@@ -32,19 +27,23 @@ struct Invocation {
     Headers headers;
 };
 
-// The bridge's message: {"cmd": text, "args": object|null, "headers": {..}}.
-Invocation parse_invocation(std::string_view message);
+// The bridge's message: {"cmd": text, "args": object|null, "headers": {..}}. Invalid when it is
+// not that.
+Result<Invocation> parse_invocation(std::string_view message);
 
 // The same for a caller: a command outside the caller's grant is refused ("Command <name> not
 // allowed by ACL") before anything else of the message is looked at.
-Invocation read_invocation(std::string_view message, const PermissionTable& table, const CommandCaller& caller);
+Result<Invocation> read_invocation(std::string_view message, const PermissionTable& table, const CommandCaller& caller);
 
 // A raw body travels ahead of its command in parts of Base64 text, each naming the command. A
 // part whose command is outside the caller's grant is refused as the command itself is
 // ("Command <name> not allowed by ACL"), before anything else of the part is looked at; a part
-// that names no command is "invalid command message". Throws CommandError.
-void check_body_part(const std::optional<std::string>& command, const PermissionTable& table,
-                     const CommandCaller& caller);
+// that names no command is "invalid command message".
+Result<void> check_body_part(const std::optional<std::string>& command, const PermissionTable& table,
+                       const CommandCaller& caller);
+
+// The page's message that is not what the bridge sends.
+inline Error invalid_message() { return make_error(ErrorKind::Invalid, "invalid command message"); }
 
 // The bytes of one part's Base64 text (padded, no other characters); none when it is not that.
 std::optional<Bytes> base64_decode(std::string_view text);

@@ -12,8 +12,8 @@ namespace veltrim {
 
 namespace {
 
-std::string failure(const std::filesystem::path& folder, const std::string& reason) {
-    return "cannot use the data folder " + folder.string() + ": " + reason;
+Error failure(const std::filesystem::path& folder, const std::string& reason) {
+    return make_error(ErrorKind::Io, "cannot use the data folder " + folder.string() + ": " + reason);
 }
 
 // Makes the folder and its missing parents; the errno of the first step that fails, or 0.
@@ -33,7 +33,7 @@ int make_folders(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::optional<std::string> prepare_data_folder(const std::filesystem::path& folder) {
+Result<void> prepare_data_folder(const std::filesystem::path& folder) {
     if (folder.empty()) return failure(folder, "no folder given");
     if (int e = make_folders(folder)) return failure(folder, std::strerror(e));
 
@@ -47,7 +47,7 @@ std::optional<std::string> prepare_data_folder(const std::filesystem::path& fold
     if (close(fd) != 0 && !error) error = errno;
     unlink(probe.c_str());
     if (error) return failure(folder, std::strerror(error));
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace veltrim

@@ -3,15 +3,16 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
+
+#include "result.hpp"
 
 namespace veltrim {
 
 // Creates the folder with its missing parents (mode 0700, as the user's data folders are made)
 // and makes sure a file can be created and written in it; the probe file is removed again.
-// Returns none when the folder is usable, otherwise the error text, naming the folder and the
-// reason ("cannot use the data folder <folder>: <reason>").
-std::optional<std::string> prepare_data_folder(const std::filesystem::path& folder);
+// Success when the folder is usable, otherwise Io with a text naming the folder and the reason
+// ("cannot use the data folder <folder>: <reason>").
+Result<void> prepare_data_folder(const std::filesystem::path& folder);
 
 }  // namespace veltrim

@@ -36,20 +36,21 @@ bool GrantedPaths::allows(std::string_view path) const {
     return normal && paths_.count(*normal) > 0;
 }
 
-FileWrite prepare_write(const GrantedPaths& granted, const Invocation& call, bool has_body) {
+Result<FileWrite> prepare_write(const GrantedPaths& granted, const Invocation& call, bool has_body) {
+    auto invalid = [](const char* what) { return make_error(ErrorKind::Invalid, what); };
     auto header = call.headers.find("path");
-    if (header == call.headers.end()) throw CommandError("missing path header");
+    if (header == call.headers.end()) return invalid("missing path header");
     auto path = percent_decode(header->second);
-    if (!path) throw CommandError("invalid path header");
+    if (!path) return invalid("invalid path header");
     if (auto options = call.headers.find("options"); options != call.headers.end()) {
         try {
             json::parse(options->second);
         } catch (const json::ParseError&) {
-            throw CommandError("invalid options header");
+            return invalid("invalid options header");
         }
     }
-    if (!has_body) throw CommandError("missing file contents");
-    if (!granted.allows(*path)) throw CommandError("forbidden path: " + *path);
+    if (!has_body) return invalid("missing file contents");
+    if (!granted.allows(*path)) return make_error(ErrorKind::Refused, "forbidden path: " + *path);
     return FileWrite{*normalize_absolute(*path), *path};
 }
 
@@ -101,11 +102,30 @@ std::string temporary_name(const std::filesystem::path& file, unsigned serial) {
     return (file.parent_path() / name).string();
 }
 
+// Writes the bytes over the file itself (created or truncated): what is left when no new file
+// may be made beside it. The errno and the step that failed, or 0.
+std::pair<int, const char*> write_in_place(const std::string& file, std::span<const std::uint8_t> bytes, int flags) {
+    const int fd = open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | flags, 0666);
+    if (fd < 0) return {errno, "open"};
+    int error = write_all(fd, bytes);
+    if (close(fd) != 0 && !error) error = errno;
+    return {error, "write"};
+}
+
+// The folder refuses a new file, or the replacing of one, for want of permission (or is mounted
+// read-only), though the file itself may still be writable.
+bool folder_refuses_new_files(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
 }  // namespace
 
-std::optional<std::string> write_file(const FileWrite& target, std::span<const std::uint8_t> bytes) {
+Result<void> write_file(const FileWrite& target, std::span<const std::uint8_t> bytes) {
     auto failed = [&](const char* what, int error) {
-        return std::string("failed to ") + what + " " + target.shown + ": " + std::strerror(error);
+        return make_error(ErrorKind::Io, std::string("failed to ") + what + " " + target.shown + ": " + std::strerror(error));
+    };
+    auto in_place = [&](const std::string& file, int flags) -> Result<void> {
+        auto [error, step] = write_in_place(file, bytes, flags);
+        if (error) return failed(step, error);
+        return {};
     };
     auto followed = follow_links(target.path);
     if (auto* error = std::get_if<int>(&followed)) return failed("open", *error);
@@ -114,15 +134,8 @@ std::optional<std::string> write_file(const FileWrite& target, std::span<const s
     struct stat st{};
     const bool exists = stat(file.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return failed("open", EISDIR);
-    if (exists && !S_ISREG(st.st_mode)) {
-        // A pipe or a device holds no earlier text to keep: written as it is.
-        const int fd = open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0) return failed("open", errno);
-        int error = write_all(fd, bytes);
-        if (close(fd) != 0 && !error) error = errno;
-        if (error) return failed("write", error);
-        return std::nullopt;
-    }
+    // A pipe or a device holds no earlier text to keep: written as it is.
+    if (exists && !S_ISREG(st.st_mode)) return in_place(file, 0);
 
     // The new text goes into a file of its own beside the old one and replaces it only when it
     // is complete, so that a failure or a crash half-way leaves the previous file as it was.
@@ -132,7 +145,12 @@ std::optional<std::string> write_file(const FileWrite& target, std::span<const s
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = temporary_name(file, random());
         fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // the umask applies, as for a new file
-        if (fd < 0 && errno != EEXIST) return failed("open", errno);
+        if (fd < 0 && errno != EEXIST) {
+            // A folder the user may not add to can still hold a file the user may write: that
+            // file is written over, as any program that saves in place does.
+            if (folder_refuses_new_files(errno)) return in_place(file, O_CREAT);
+            return failed("open", errno);
+        }
     }
     if (fd < 0) return failed("open", EEXIST);
     int error = 0;
@@ -146,7 +164,15 @@ std::optional<std::string> write_file(const FileWrite& target, std::span<const s
     if (!error) error = write_all(fd, bytes);
     if (!error && fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && !error) error = errno;
-    if (!error && rename(temporary.c_str(), file.c_str()) != 0) error = errno;
+    if (!error && rename(temporary.c_str(), file.c_str()) != 0) {
+        error = errno;
+        // A folder that lets everyone add files but only a file's owner replace it (the sticky
+        // bit, as on /tmp): the file itself may still be the user's to write.
+        if (folder_refuses_new_files(error)) {
+            unlink(temporary.c_str());
+            return in_place(file, O_CREAT);
+        }
+    }
     if (error) {
         unlink(temporary.c_str());
         return failed("write", error);
@@ -159,7 +185,7 @@ std::optional<std::string> write_file(const FileWrite& target, std::span<const s
         }
         close(dir);
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace veltrim::platform

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "result.hpp"
+
 namespace veltrim {
 
 struct RgbaImage {
@@ -26,7 +28,8 @@ struct IconBitmaps {
 
 // BGRA becomes RGBA; when no pixel of the colour bitmap has a non-zero alpha, alpha comes from
 // the mask (255 where it is clear, 0 where it is set).
-RgbaImage icon_to_rgba(const IconBitmaps& icon);
+// Invalid when a bitmap does not have the icon's size.
+Result<RgbaImage> icon_to_rgba(const IconBitmaps& icon);
 
 // The system's source of the executable's icon.
 class IconSource {
@@ -34,8 +37,8 @@ public:
     virtual ~IconSource() = default;
     // Width and height of the standard icon as the system reports them (may be 0 or less).
     virtual std::pair<int, int> standard_icon_size() const = 0;
-    // The application icon at that size; throws std::runtime_error when it cannot be loaded.
-    virtual IconBitmaps load_application_icon(int width, int height) const = 0;
+    // The application icon at that size; an error when it cannot be loaded.
+    virtual Result<IconBitmaps> load_application_icon(int width, int height) const = 0;
 };
 
 }  // namespace veltrim

@@ -28,17 +28,16 @@ bool matches_pattern(std::string_view pattern, std::string_view text) {
     return p == pattern.size();
 }
 
-std::optional<std::string> check_command(const PermissionTable& table, std::string_view name,
-                                         const CommandCaller& caller) {
+Result<void> check_command(const PermissionTable& table, std::string_view name, const CommandCaller& caller) {
     auto it = table.find(name);
     if (it != table.end()) {
         for (const auto& entry : it->second) {
             if (entry.origin == OriginKind::Local && !caller.app_origin) continue;
             for (const auto& pattern : entry.window_patterns)
-                if (matches_pattern(pattern, caller.window_label)) return std::nullopt;
+                if (matches_pattern(pattern, caller.window_label)) return {};
         }
     }
-    return not_allowed_message(name);
+    return make_error(ErrorKind::Refused, not_allowed_message(name));
 }
 
 }  // namespace veltrim

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "result.hpp"
+
 namespace veltrim {
 
 enum class OriginKind { Local, Remote };
@@ -38,9 +40,9 @@ struct CommandCaller {
     bool app_origin = false;
 };
 
-// None when the caller may send the command; otherwise "Command <name> not allowed by ACL".
-std::optional<std::string> check_command(const PermissionTable& table, std::string_view name,
-                                         const CommandCaller& caller);
+// Success when the caller may send the command; otherwise Refused, "Command <name> not allowed
+// by ACL".
+Result<void> check_command(const PermissionTable& table, std::string_view name, const CommandCaller& caller);
 
 // Glob match of a window label against a pattern ("*" any run, "?" any one character).
 bool matches_pattern(std::string_view pattern, std::string_view text);

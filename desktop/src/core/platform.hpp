@@ -10,6 +10,7 @@
 
 #include "app_context.hpp"
 #include "icon.hpp"
+#include "result.hpp"
 
 namespace veltrim::platform {
 
@@ -25,15 +26,8 @@ public:
     virtual bool find_window(std::string_view label) = 0;
 };
 
-// Returns an error text to fail the start-up, or none.
-using SetupHook = std::function<std::optional<std::string>(Application&)>;
-
-struct RunOutcome {
-    enum class Kind { Exited, SetupFailed, RunFailed };
-    Kind kind = Kind::Exited;
-    int exit_code = 0;  // for Exited
-    std::string error;  // for the failures
-};
+// An error fails the start-up.
+using SetupHook = std::function<Result<void>(Application&)>;
 
 class Builder {
 public:
@@ -41,8 +35,10 @@ public:
     virtual void register_service(Service service) = 0;
     virtual void set_setup_hook(SetupHook hook) = 0;
     // Creates the event loop and the configured windows, calls the setup hook and dispatches
-    // events until the last window is gone or the session ends.
-    virtual RunOutcome run(AppContext context) = 0;
+    // events until the last window is gone or the session ends. The exit code once the run
+    // ended; an error when it could not start (System: the platform itself, such as the
+    // display) or when the windows or the setup hook failed (Setup).
+    virtual Result<int> run(AppContext context) = 0;
 };
 
 // The builder of this platform, with its defaults.

@@ -6,6 +6,7 @@
 
 #include "bridge_message.hpp"
 #include "json.hpp"
+#include "result.hpp"
 
 namespace veltrim::platform {
 
@@ -19,8 +20,8 @@ struct SaveDialogOptions {
     std::vector<FileFilter> filters;
 };
 
-// The `options` argument of the save dialog; missing fields stay empty. Throws CommandError
-// ("invalid save dialog options") when a field has the wrong type.
-SaveDialogOptions parse_save_options(const json::Value& args);
+// The `options` argument of the save dialog; missing fields stay empty. Invalid ("invalid save
+// dialog options") when a field has the wrong type.
+Result<SaveDialogOptions> parse_save_options(const json::Value& args);
 
 }  // namespace veltrim::platform

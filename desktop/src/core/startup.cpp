@@ -21,24 +21,26 @@ void* thread_entry(void* arg) {
 }
 }  // namespace
 
-std::optional<std::string> run_on_thread(std::size_t stack_size, const char* name, const std::function<void()>& body) {
+Result<void> run_on_thread(std::size_t stack_size, const char* name, const std::function<void()>& body) {
+    auto refused = [](int rc) { return make_error(ErrorKind::System, std::strerror(rc)); };
     pthread_attr_t attr;
-    if (int rc = pthread_attr_init(&attr); rc != 0) return std::strerror(rc);
+    if (int rc = pthread_attr_init(&attr); rc != 0) return refused(rc);
     struct AttrGuard {
         pthread_attr_t* a;
         ~AttrGuard() { pthread_attr_destroy(a); }
     } guard{&attr};
-    if (int rc = pthread_attr_setstacksize(&attr, stack_size); rc != 0) return std::strerror(rc);
+    if (int rc = pthread_attr_setstacksize(&attr, stack_size); rc != 0) return refused(rc);
     ThreadCall call{&body, name};
     pthread_t thread;
-    if (int rc = pthread_create(&thread, &attr, &thread_entry, &call); rc != 0) return std::strerror(rc);
+    if (int rc = pthread_create(&thread, &attr, &thread_entry, &call); rc != 0) return refused(rc);
     pthread_join(thread, nullptr);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> on_setup(platform::Application& app) {
-    app.find_window(kMainWindowLabel);
-    return std::nullopt;
+Result<void> on_setup(platform::Application& app) {
+    // The window is looked up and let go again: the hook has nothing to do with it.
+    (void)app.find_window(kMainWindowLabel);
+    return {};
 }
 
 int start(platform::Builder& builder, const std::function<AssetTable()>& fill_assets,
@@ -52,15 +54,17 @@ int start(platform::Builder& builder, const std::function<AssetTable()>& fill_as
     std::string failure;
     auto spawned = spawn(CONTEXT_THREAD_STACK_SIZE, "build-context", [&] {
         try {
-            context.emplace(build_context(assets));
+            Result<AppContext> built = build_context(assets);
+            if (built) context.emplace(std::move(*built));
+            else failure = built.error().message;
         } catch (const std::exception& e) {
             failure = e.what();
         } catch (...) {
             failure = "unknown error";
         }
     });
-    if (spawned) {
-        err << "unable to create thread with 8MiB stack: " << *spawned << '\n';
+    if (!spawned) {
+        err << "unable to create thread with 8MiB stack: " << spawned.error().message << '\n';
         return START_FAILURE_EXIT_CODE;
     }
     if (!context) {
@@ -69,16 +73,12 @@ int start(platform::Builder& builder, const std::function<AssetTable()>& fill_as
         return START_FAILURE_EXIT_CODE;
     }
 
-    platform::RunOutcome outcome = builder.run(std::move(*context));
-    switch (outcome.kind) {
-        case platform::RunOutcome::Kind::Exited:
-            return outcome.exit_code;
-        case platform::RunOutcome::Kind::SetupFailed:
-            err << "Failed to setup app: " << outcome.error << '\n';
-            return START_FAILURE_EXIT_CODE;
-        case platform::RunOutcome::Kind::RunFailed:
-            err << "error while running Veltrim desktop app: " << outcome.error << '\n';
-            return START_FAILURE_EXIT_CODE;
+    Result<int> outcome = builder.run(std::move(*context));
+    if (outcome) return *outcome;
+    if (outcome.error().kind == ErrorKind::Setup) {
+        err << "Failed to setup app: " << outcome.error().message << '\n';
+    } else {
+        err << "error while running Veltrim desktop app: " << outcome.error().message << '\n';
     }
     return START_FAILURE_EXIT_CODE;
 }

@@ -16,17 +16,17 @@ inline constexpr std::size_t CONTEXT_THREAD_STACK_SIZE = 8 * 1024 * 1024;
 inline constexpr int START_FAILURE_EXIT_CODE = 101;
 inline constexpr const char* kMainWindowLabel = "main";
 
-// Runs the body on a new thread with the given stack size and name and waits for it. Returns
-// the system's error when the thread cannot be created.
-using ThreadRunner =
-    std::function<std::optional<std::string>(std::size_t stack_size, const char* name, const std::function<void()>& body)>;
+// Runs the body on a new thread with the given stack size and name and waits for it. System,
+// with the system's error, when the thread cannot be created.
+using ThreadRunner = std::function<Result<void>(std::size_t stack_size, const char* name, const std::function<void()>& body)>;
 
-std::optional<std::string> run_on_thread(std::size_t stack_size, const char* name, const std::function<void()>& body);
+Result<void> run_on_thread(std::size_t stack_size, const char* name, const std::function<void()>& body);
 
 // Builds the context from the lent record; the default builds it with build_app_context.
-using ContextBuilder = std::function<AppContext(const AssetTable&)>;
+using ContextBuilder = std::function<Result<AppContext>(const AssetTable&)>;
 
-std::optional<std::string> on_setup(platform::Application& app);
+// Looks up the main window and lets it go again; always succeeds.
+Result<void> on_setup(platform::Application& app);
 
 // The steps after the builder exists: services, setup hook, the asset record, the context
 // thread, the run.

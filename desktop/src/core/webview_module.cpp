@@ -16,8 +16,8 @@ std::vector<fs::path> webview_module_candidates(const fs::path& executable, cons
     return out;
 }
 
-LoadedBackend load_webview_module(const std::vector<fs::path>& candidates) {
-    if (candidates.empty()) return {nullptr, "no place to look for the web-view module"};
+Result<const platform::Backend*> load_webview_module(const std::vector<fs::path>& candidates) {
+    if (candidates.empty()) return make_error(ErrorKind::Setup, "no place to look for the web-view module");
     const fs::path* chosen = &candidates.front();
     for (const auto& candidate : candidates) {
         std::error_code ec;
@@ -30,19 +30,19 @@ LoadedBackend load_webview_module(const std::vector<fs::path>& candidates) {
     void* handle = dlopen(chosen->c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
-        return {nullptr, why ? why : "cannot load " + chosen->string()};
+        return make_error(ErrorKind::Setup, why ? why : "cannot load " + chosen->string());
     }
     auto entry = reinterpret_cast<platform::BackendEntry>(dlsym(handle, platform::kWebViewModuleEntry));
     if (!entry) {
         dlclose(handle);
-        return {nullptr, chosen->string() + " is not the shell's web-view module"};
+        return make_error(ErrorKind::Setup, chosen->string() + " is not the shell's web-view module");
     }
     const platform::Backend* backend = entry(platform::kWebViewModuleInterface);
     if (!backend || !backend->default_builder || !backend->executable_icon_source) {
         dlclose(handle);
-        return {nullptr, chosen->string() + " belongs to another build of the shell"};
+        return make_error(ErrorKind::Setup, chosen->string() + " belongs to another build of the shell");
     }
-    return {backend, {}};
+    return backend;
 }
 
 fs::path executable_path() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform.hpp"
+#include "result.hpp"
 
 namespace veltrim {
 
@@ -16,14 +17,10 @@ namespace veltrim {
 std::vector<std::filesystem::path> webview_module_candidates(const std::filesystem::path& executable,
                                                              const std::filesystem::path& installed_dir);
 
-struct LoadedBackend {
-    const platform::Backend* backend = nullptr;  // none when loading failed
-    std::string error;                           // why, for the start-up failure's message
-};
-
 // Loads the first candidate that exists (the first one when none does) and asks it for its
-// backend. The module stays loaded for the rest of the process.
-LoadedBackend load_webview_module(const std::vector<std::filesystem::path>& candidates);
+// backend; a Setup error says why not (the loader's own words when a library is missing). The
+// module stays loaded for the rest of the process.
+Result<const platform::Backend*> load_webview_module(const std::vector<std::filesystem::path>& candidates);
 
 // The running executable's own path (from /proc/self/exe); empty when it cannot be told.
 std::filesystem::path executable_path();

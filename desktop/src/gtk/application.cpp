@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,15 +32,14 @@ public:
     void register_service(Service service) override { services_.push_back(service); }
     void set_setup_hook(SetupHook hook) override { setup_ = std::move(hook); }
 
-    RunOutcome run(AppContext context) override {
+    Result<int> run(AppContext context) override {
         // Docks and task bars group the window under the desktop entry of this name: the Wayland
         // application id and the X11 window's class, instance and class alike. GTK takes the
         // program name as it starts (the shell gives it no arguments) and makes the class from it
         // with a capital, so the class is set again once it has started.
         const std::string id = context.config.identifier;
         g_set_prgname(id.c_str());
-        if (!gtk_init_check(nullptr, nullptr))
-            return {RunOutcome::Kind::RunFailed, 0, "cannot open the display"};
+        if (!gtk_init_check(nullptr, nullptr)) return make_error(ErrorKind::System, "cannot open the display");
         gdk_set_program_class(id.c_str());
         GdkDisplay* display = gdk_display_get_default();
         if (GDK_IS_X11_DISPLAY(display)) XSetIOErrorHandler(&lost_display);
@@ -73,18 +73,15 @@ public:
                 g_application_activate(app.get());
                 GDBusConnection* bus = g_application_get_dbus_connection(app.get());
                 if (bus) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-                return {RunOutcome::Kind::Exited, 0, {}};
+                return 0;
             }
         }
 
-        auto runtime = std::make_unique<Runtime>(std::move(context));
-        try {
-            runtime->create_web_context();
-            for (const auto& w : runtime->context().config.windows)
-                if (w.create) runtime->create_window(w);
-        } catch (const std::exception& e) {
-            return {RunOutcome::Kind::SetupFailed, 0, e.what()};
-        }
+        // Each window's bridge carries the commands of the registered services.
+        auto runtime = std::make_unique<Runtime>(std::move(context), std::set<Service>(services_.begin(), services_.end()));
+        if (Result<void> made = runtime->create_web_context(); !made) return made.error();
+        for (const auto& w : runtime->context().config.windows)
+            if (w.create) runtime->create_window(w);
         // Later starts: a new window of each kind that is created at start.
         g_signal_connect(app.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer data) {
                              auto* r = static_cast<Runtime*>(data);
@@ -97,10 +94,10 @@ public:
                          }),
                          runtime.get());
         if (setup_) {
-            if (auto error = setup_(*runtime)) return {RunOutcome::Kind::SetupFailed, 0, *error};
+            if (Result<void> hooked = setup_(*runtime); !hooked) return make_error(ErrorKind::Setup, hooked.error().message);
         }
         if (runtime->open_windows() > 0) gtk_main();
-        return {RunOutcome::Kind::Exited, 0, {}};
+        return 0;
     }
 
 private:

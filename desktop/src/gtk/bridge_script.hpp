@@ -4,8 +4,9 @@
 // Each document's bridge makes a key of its own and hands it to the shell in its first message;
 // the shell then answers only messages that carry this key, so a frame inside the page (which
 // sees the channel but not the key) cannot send commands. A raw body travels as Base64 text in
-// parts ahead of the JSON text of its command, so that only the small command is parsed; each
-// part names its command, which the shell checks before it keeps the part.
+// numbered parts ahead of the JSON text of its command, so that only the small command is
+// parsed; each part names its command, which the shell checks before it keeps the part, and the
+// command says how many parts its body came in.
 #pragma once
 
 namespace veltrim::platform::gtk {
@@ -53,10 +54,12 @@ inline constexpr const char* kBridgeScript = R"JS((() => {
     const send = async () => {
       if (raw) {
         const transfer = ++transfers;
-        for (let i = 0; i < payload.length; i += PART) {
-          await post({ key, cmd: String(command), transfer, part: toBase64(payload.subarray(i, i + PART)) });
+        let index = 0;
+        for (let i = 0; i < payload.length; i += PART, index++) {
+          await post({ key, cmd: String(command), transfer, index, part: toBase64(payload.subarray(i, i + PART)) });
         }
         message.transfer = transfer;
+        message.parts = index;
       }
       return post(message);
     };

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <stdexcept>
 
 #include "core/embedded_icons.hpp"
 #include "core/platform.hpp"
@@ -14,14 +13,14 @@ namespace veltrim::platform {
 namespace gtk {
 namespace {
 
-GObjectPtr<GdkPixbuf> decode_png(std::span<const std::uint8_t> png) {
+Result<GObjectPtr<GdkPixbuf>> decode_png(std::span<const std::uint8_t> png) {
     auto loader = adopt(gdk_pixbuf_loader_new_with_type("png", nullptr));
-    if (!loader) throw std::runtime_error("no PNG loader");
+    if (!loader) return make_error(ErrorKind::System, "no PNG loader");
     ErrorSlot error;
     if (!gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), error.slot()) ||
         !gdk_pixbuf_loader_close(loader.get(), error.slot())) {
         auto e = error.take();
-        throw std::runtime_error(e ? e->message : "cannot decode the icon");
+        return make_error(ErrorKind::Invalid, e ? e->message : "cannot decode the icon");
     }
     return retain(gdk_pixbuf_loader_get_pixbuf(loader.get()));
 }
@@ -30,9 +29,9 @@ class ExecutableIcons final : public IconSource {
 public:
     std::pair<int, int> standard_icon_size() const override { return {32, 32}; }
 
-    IconBitmaps load_application_icon(int width, int height) const override {
+    Result<IconBitmaps> load_application_icon(int width, int height) const override {
         auto icons = embedded_icons();
-        if (icons.empty()) throw std::runtime_error("the executable has no icon");
+        if (icons.empty()) return make_error(ErrorKind::Io, "the executable has no icon");
         // The exact size, else the smallest larger one, else the largest.
         std::sort(icons.begin(), icons.end(), [](const EmbeddedIcon& a, const EmbeddedIcon& b) { return a.size < b.size; });
         const EmbeddedIcon* best = &icons.back();
@@ -41,7 +40,9 @@ public:
                 best = &icon;
                 break;
             }
-        auto pixbuf = decode_png(best->png);
+        auto decoded = decode_png(best->png);
+        if (!decoded) return decoded.error();
+        GObjectPtr<GdkPixbuf> pixbuf = std::move(*decoded);
         if (gdk_pixbuf_get_width(pixbuf.get()) != width || gdk_pixbuf_get_height(pixbuf.get()) != height)
             pixbuf = adopt(gdk_pixbuf_scale_simple(pixbuf.get(), width, height, GDK_INTERP_BILINEAR));
         if (!gdk_pixbuf_get_has_alpha(pixbuf.get())) pixbuf = adopt(gdk_pixbuf_add_alpha(pixbuf.get(), FALSE, 0, 0, 0));
@@ -74,11 +75,9 @@ std::vector<GObjectPtr<GdkPixbuf>> window_icons(const AppContext& context) {
                                                   static_cast<int>(image.height), static_cast<int>(image.width) * 4)));
     for (const auto& icon : embedded_icons()) {
         if (static_cast<std::uint32_t>(icon.size) == image.width) continue;
-        try {
-            out.push_back(decode_png(icon.png));
-        } catch (const std::exception& e) {
-            log_warning(e.what());
-        }
+        auto decoded = decode_png(icon.png);
+        if (decoded) out.push_back(std::move(*decoded));
+        else log_warning(decoded.error().message);
     }
     return out;
 }

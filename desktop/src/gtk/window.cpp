@@ -1,7 +1,6 @@
 #include "window.hpp"
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "bridge_script.hpp"
@@ -78,7 +77,8 @@ void close_save_dialogs(WindowHost& host) {
 
 }  // namespace
 
-Runtime::Runtime(AppContext context) : context_(std::move(context)) {
+Runtime::Runtime(AppContext context, std::set<Service> services)
+    : context_(std::move(context)), services_(std::move(services)) {
     gdk_event_handler_set(&on_event, this, nullptr);
 }
 
@@ -91,24 +91,26 @@ void Runtime::close_requested(GdkWindow* window) {
         if (host.window && gtk_widget_get_window(GTK_WIDGET(host.window)) == window) close_save_dialogs(host);
 }
 
-void Runtime::create_web_context() {
+Result<void> Runtime::create_web_context() {
     const std::string& id = context_.config.identifier;
     GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr));
     GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr));
     // The web view would run on without its storage and lose whatever the page stores.
-    if (auto unusable = prepare_data_folder(data_dir.get())) throw std::runtime_error(*unusable);
+    if (Result<void> usable = prepare_data_folder(data_dir.get()); !usable)
+        return make_error(ErrorKind::Setup, usable.error().message);
     data_manager_ = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.get(), "base-cache-directory",
                                                           cache_dir.get(), nullptr));
     web_context_ = adopt(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
     register_app_scheme(web_context_.get(), context_);
     compositing_ = choose_compositing();
-    context_.assets.set_up();
+    return {};
 }
 
 void Runtime::create_window(const MainWindowSettings& s) {
     WindowHost& host = windows_.emplace_back();
     host.runtime = this;
     host.label = s.label;
+    host.bridge = std::make_unique<BridgeProtocol>(s.label, context_.permissions, services_, granted_);
     host.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     GtkWindow* window = host.window;
     gtk_window_set_title(window, s.title.c_str());

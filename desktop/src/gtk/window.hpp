@@ -8,6 +8,8 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "bridge.hpp"
 #include "core/app_context.hpp"
 #include "core/app_scheme.hpp"
+#include "core/bridge_protocol.hpp"
 #include "core/compositing.hpp"
 #include "core/file_write.hpp"
 #include "core/platform.hpp"
@@ -23,30 +26,28 @@
 namespace veltrim::platform::gtk {
 
 class Runtime;
+class Reply;
 
-// One window of the run: its web view and the state of its bridge.
+// One window of the run: its web view and its bridge.
 struct WindowHost {
     Runtime* runtime = nullptr;
     std::string label;
     GtkWindow* window = nullptr;  // owned by GTK's window list until destroyed
     WebKitWebView* view = nullptr;
     GObjectPtr<WebKitUserContentManager> content;
-    // The key of the top-level document's bridge: taken from the first message after each
-    // committed load of an app page, and required of every command until the next load.
-    std::string bridge_key;
-    bool awaiting_key = false;
-    // Raw bodies on their way in, by transfer number: their Base64 parts as they came.
-    std::map<int, std::vector<GCharPtr>> transfers;
-    // The save dialogs open over this window, each with the means to close it.
-    std::map<unsigned, std::function<void()>> save_dialogs;
-    unsigned dialog_serial = 0;
+    // The bridge's protocol, and what it waits on: the replies of the calls not answered yet
+    // and the save dialogs open over this window, each with the means to close it.
+    std::unique_ptr<BridgeProtocol> bridge;
+    std::map<CallId, std::shared_ptr<Reply>> replies;
+    std::vector<std::shared_ptr<Reply>> dropped;  // of documents that are gone: kept unanswered for the run
+    std::map<CallId, std::function<void()>> save_dialogs;
 };
 
 // The state of one run: the context, the web context and the windows.
 class Runtime final : public Application {
 public:
     // Made once the toolkit is initialised: from then on it sees every request to close a window.
-    explicit Runtime(AppContext context);
+    Runtime(AppContext context, std::set<Service> services);
     ~Runtime() override;
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -57,7 +58,8 @@ public:
         return false;
     }
 
-    void create_web_context();
+    // Setup when the web view's data folder cannot be used.
+    Result<void> create_web_context();
     void create_window(const MainWindowSettings& settings);
     void window_destroyed(WindowHost& host);
     // A request to close the window (from the window manager): its save dialogs are closed first,
@@ -71,6 +73,7 @@ public:
 
 private:
     AppContext context_;
+    std::set<Service> services_;
     GrantedPaths granted_;
     GObjectPtr<WebKitWebsiteDataManager> data_manager_;
     GObjectPtr<WebKitWebContext> web_context_;

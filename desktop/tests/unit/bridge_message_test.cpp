@@ -6,35 +6,31 @@
 #include <vector>
 
 #include "core/bridge_message.hpp"
+#include "result_text.hpp"
 
 namespace veltrim::platform {
 namespace {
 
 TEST(Invocation, ParsesArgumentsAndHeaders) {
-    Invocation a = parse_invocation(R"({"cmd":"plugin:dialog|save","args":{"options":{"title":"t"}},"headers":{}})");
+    Invocation a = *parse_invocation(R"({"cmd":"plugin:dialog|save","args":{"options":{"title":"t"}},"headers":{}})");
     EXPECT_EQ(a.command, "plugin:dialog|save");
     EXPECT_EQ(json::write(a.args), R"({"options":{"title":"t"}})");
 
-    Invocation b = parse_invocation(R"({"cmd":"plugin:fs|write_text_file","args":null,"headers":{"Path":"%2Ftmp%2Fa","options":"{}"}})");
+    Invocation b = *parse_invocation(R"({"cmd":"plugin:fs|write_text_file","args":null,"headers":{"Path":"%2Ftmp%2Fa","options":"{}"}})");
     EXPECT_EQ(b.headers.at("path"), "%2Ftmp%2Fa");  // names without regard to case
     EXPECT_EQ(b.headers.at("OPTIONS"), "{}");
     EXPECT_TRUE(b.args.is_object());
 
     for (const char* bad : {"", "not json", "[]", R"({"args":{}})", R"({"cmd":""})", R"({"cmd":1})",
                             R"({"cmd":"x","args":[1]})", R"({"cmd":"x","headers":{"a":1}})"})
-        EXPECT_THROW(parse_invocation(bad), CommandError) << bad;
+        EXPECT_EQ(parse_invocation(bad).error().kind, ErrorKind::Invalid) << bad;
 }
 
 TEST(Invocation, RefusesCommandsOutsideTheGrantBeforeLookingAtTheirArguments) {
     PermissionTable table;
     table.emplace("plugin:dialog|save", std::vector<PermissionEntry>{{OriginKind::Local, {"main"}, {}, std::nullopt}});
     auto refusal = [&](std::string_view message, CommandCaller caller) {
-        try {
-            read_invocation(message, table, caller);
-            return std::string("accepted");
-        } catch (const CommandError& e) {
-            return std::string(e.what());
-        }
+        return failure(read_invocation(message, table, caller)).value_or("accepted");
     };
     const std::pair<const char*, const char*> refused[] = {
         {R"({"cmd":"plugin:dialog|message","args":5})", "plugin:dialog|message"},
@@ -75,12 +71,7 @@ TEST(Invocation, RefusesBodyPartsOfCommandsOutsideTheGrant) {
         {"", {"main", true}, "invalid command message"},
     };
     for (const auto& c : cases) {
-        std::string answer = "accepted";
-        try {
-            check_body_part(c.command, table, c.caller);
-        } catch (const CommandError& e) {
-            answer = e.what();
-        }
+        const std::string answer = failure(check_body_part(c.command, table, c.caller)).value_or("accepted");
         EXPECT_EQ(answer, c.answer) << c.command.value_or("<none>") << " from " << c.caller.window_label << "/"
                                     << c.caller.app_origin;
     }

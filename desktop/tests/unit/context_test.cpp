@@ -14,9 +14,9 @@ public:
     mutable std::pair<int, int> asked{-1, -1};
 
     std::pair<int, int> standard_icon_size() const override { return reported; }
-    IconBitmaps load_application_icon(int w, int h) const override {
+    Result<IconBitmaps> load_application_icon(int w, int h) const override {
         asked = {w, h};
-        if (fail) throw std::runtime_error("no icon resource");
+        if (fail) return make_error(ErrorKind::Io, "no icon resource");
         IconBitmaps b{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), {}, {}};
         b.bgra.assign(static_cast<size_t>(w) * h * 4, 0);
         for (size_t i = 0; i < b.bgra.size(); i += 4) {
@@ -32,7 +32,7 @@ public:
 AppContext build(const FakeIcons& icons, std::vector<std::string>* warnings = nullptr) {
     return build_app_context(AssetTable(), icons, [&](const std::string& w) {
         if (warnings) warnings->push_back(w);
-    });
+    }).value();
 }
 
 TEST(AppContext, PolicyTextByteForByte) {

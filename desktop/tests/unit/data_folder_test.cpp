@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "core/data_folder.hpp"
+#include "result_text.hpp"
 #include "test_files.hpp"
 
 namespace veltrim {
@@ -46,7 +47,7 @@ protected:
 TEST_F(DataFolder, UsableFoldersAreMadeAndLeftAsTheyWere) {
     // Missing, with missing parents: made, private to the user, and empty.
     const fs::path fresh = dir_ / "home" / ".local" / "share" / "com.veltrim.app";
-    EXPECT_EQ(prepare_data_folder(fresh), std::nullopt);
+    EXPECT_EQ(failure(prepare_data_folder(fresh)), std::nullopt);
     ASSERT_TRUE(fs::is_directory(fresh));
     EXPECT_TRUE(fs::is_empty(fresh)) << "the probe file was left behind";
     for (const fs::path& made : {fresh, fresh.parent_path(), dir_ / "home"})
@@ -54,13 +55,13 @@ TEST_F(DataFolder, UsableFoldersAreMadeAndLeftAsTheyWere) {
 
     // Existing, with stored data: nothing in it changes.
     const fs::path existing = with_stored_data(dir_ / "existing" / "com.veltrim.app");
-    EXPECT_EQ(prepare_data_folder(existing), std::nullopt);
+    EXPECT_EQ(failure(prepare_data_folder(existing)), std::nullopt);
     EXPECT_EQ(names_in(existing), std::set<std::string>{"localstorage"});
     EXPECT_EQ(slurp(existing / "localstorage" / "store"), "stored");
 
     // Reached through a symbolic link to a folder.
     fs::create_directory_symlink(existing, dir_ / "linked");
-    EXPECT_EQ(prepare_data_folder(dir_ / "linked"), std::nullopt);
+    EXPECT_EQ(failure(prepare_data_folder(dir_ / "linked")), std::nullopt);
 }
 
 // Cases that fail for every user, root included.
@@ -76,7 +77,7 @@ TEST_F(DataFolder, AFolderThatCannotBeMadeIsReportedWithItsReason) {
         {dir_ / "dangling" / "com.veltrim.app", "File exists"},             // a link to nothing in its place
     };
     for (const auto& [folder, reason] : cases) {
-        EXPECT_EQ(prepare_data_folder(folder), "cannot use the data folder " + folder.string() + ": " + reason) << folder;
+        EXPECT_EQ(failure(prepare_data_folder(folder)), "cannot use the data folder " + folder.string() + ": " + reason) << folder;
         EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
     }
     EXPECT_EQ(slurp(dir_ / "com.veltrim.app"), "a file where the folder belongs");
@@ -91,7 +92,7 @@ std::optional<std::string> check_in_child(const fs::path& folder, const std::fun
     if (pid == 0) {
         close(out[0]);
         if (!arrange()) _exit(2);
-        auto answer = prepare_data_folder(folder);
+        auto answer = failure(prepare_data_folder(folder));
         std::string text = answer ? *answer : "usable";
         if (write(out[1], text.data(), text.size()) < 0) _exit(3);
         _exit(0);
@@ -124,7 +125,7 @@ TEST_F(DataFolder, AFolderWithoutWritePermissionIsReported) {
     if (geteuid() == 0) GTEST_SKIP() << "running as root, whom permission bits do not stop from writing";
     const fs::path folder = with_stored_data(dir_ / "locked" / "com.veltrim.app");
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(prepare_data_folder(folder), "cannot use the data folder " + folder.string() + ": Permission denied");
+    EXPECT_EQ(failure(prepare_data_folder(folder)), "cannot use the data folder " + folder.string() + ": Permission denied");
     EXPECT_EQ(names_in(folder), std::set<std::string>{"localstorage"});
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <csignal>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,12 +10,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
 
 #include "core/file_write.hpp"
+#include "result_text.hpp"
 #include "test_files.hpp"
 
 namespace veltrim::platform {
@@ -29,10 +34,11 @@ struct WriteCall {
     std::optional<Bytes> body;
 };
 
-// Both steps of a write, as the bridge takes them. Throws CommandError.
-void write_text_file(const GrantedPaths& granted, const WriteCall& write) {
-    FileWrite target = prepare_write(granted, write.call, write.body.has_value());
-    if (auto error = write_file(target, *write.body)) throw CommandError(*error);
+// Both steps of a write, as the bridge takes them.
+Result<void> write_text_file(const GrantedPaths& granted, const WriteCall& write) {
+    Result<FileWrite> target = prepare_write(granted, write.call, write.body.has_value());
+    if (!target) return target.error();
+    return write_file(*target, *write.body);
 }
 
 class TempFolder : public ::testing::Test {
@@ -90,11 +96,11 @@ TEST_F(TempFolder, WriteCreatesOrTruncatesTheGrantedFile) {
         }
         return out;
     }();
-    write_text_file(granted, write_call(encoded, "a longer first version of the file"));
+    ASSERT_TRUE(write_text_file(granted, write_call(encoded, "a longer first version of the file")));
     EXPECT_EQ(slurp(target), "a longer first version of the file");
-    write_text_file(granted, write_call(encoded, "{\n  \"schemaVersion\": 1\n}"));
+    ASSERT_TRUE(write_text_file(granted, write_call(encoded, "{\n  \"schemaVersion\": 1\n}")));
     EXPECT_EQ(slurp(target), "{\n  \"schemaVersion\": 1\n}");
-    write_text_file(granted, write_call(encoded, ""));
+    ASSERT_TRUE(write_text_file(granted, write_call(encoded, "")));
     EXPECT_EQ(slurp(target), "");
 }
 
@@ -102,14 +108,7 @@ TEST_F(TempFolder, WriteRefusesPathsNeverGrantedAndBadRequests) {
     const fs::path granted_path = dir_ / "granted.json";
     GrantedPaths granted;
     granted.grant(granted_path.string());
-    auto message = [&](const WriteCall& call) {
-        try {
-            write_text_file(granted, call);
-            return std::string("written");
-        } catch (const CommandError& e) {
-            return std::string(e.what());
-        }
-    };
+    auto message = [&](const WriteCall& call) { return failure(write_text_file(granted, call)).value_or("written"); };
     const std::string other = (dir_ / "other.json").string();
     EXPECT_EQ(message(write_call(other, "x")), "forbidden path: " + other);
     EXPECT_EQ(message(write_call("granted.json", "x")), "forbidden path: granted.json");
@@ -156,8 +155,8 @@ TEST_F(TempFolder, AWriteThatFailsHalfWayLeavesThePreviousFileWholeAndNoTemporar
     const std::string bigger(256 * 1024, 'x');
     std::optional<std::string> error;
     with_file_size_limit(64 * 1024, [&] {
-        error = write_file(FileWrite{target.string(), target.string()},
-                           std::span(reinterpret_cast<const std::uint8_t*>(bigger.data()), bigger.size()));
+        error = failure(write_file(FileWrite{target.string(), target.string()},
+                                   std::span(reinterpret_cast<const std::uint8_t*>(bigger.data()), bigger.size())));
     });
     ASSERT_TRUE(error) << "the failed write was reported as a success";
     EXPECT_EQ(error->rfind("failed to write " + target.string() + ": ", 0), 0u) << *error;
@@ -178,7 +177,7 @@ TEST_F(TempFolder, AProgramKilledDuringTheWriteLeavesThePreviousFileWhole) {
         setrlimit(RLIMIT_FSIZE, &limited);
         signal(SIGXFSZ, SIG_DFL);
         const std::vector<std::uint8_t> export_text(8 * 1024 * 1024, '{');
-        write_file(FileWrite{target.string(), target.string()}, export_text);
+        (void)write_file(FileWrite{target.string(), target.string()}, export_text);
         _exit(0);
     }
     int status = 0;
@@ -190,8 +189,8 @@ TEST_F(TempFolder, AProgramKilledDuringTheWriteLeavesThePreviousFileWhole) {
 TEST_F(TempFolder, AReplacedFileKeepsItsModeAndALinkKeepsPointingAtItsFile) {
     const std::string text = "{\"schemaVersion\": 1}";
     auto write = [&](const fs::path& path) {
-        return write_file(FileWrite{path.string(), path.string()},
-                          std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        return failure(write_file(FileWrite{path.string(), path.string()},
+                                  std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
     };
     // An existing file keeps its permission bits; a new one gets the usual ones for the umask.
     const fs::path kept = dir_ / "kept.json";
@@ -239,6 +238,136 @@ TEST_F(TempFolder, AReplacedFileKeepsItsModeAndALinkKeepsPointingAtItsFile) {
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, "failed to open " + (dir_ / "folder.json").string() + ": Is a directory");
     EXPECT_EQ(names_in(dir_), before);
+}
+
+
+// Runs the body in a child process; with `other_user`, as another user (nobody) when the test runs
+// as root, whom permission bits do not stop. `arrange` runs first, still as the test's user, and
+// returns false when the case cannot be set up here. The body's answer, or none when it could not
+// run.
+std::optional<std::string> in_child(bool other_user, const std::function<bool()>& arrange,
+                                    const std::function<std::string()>& body) {
+    int out[2];
+    if (pipe(out) != 0) return std::nullopt;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        if (!arrange()) _exit(2);
+        if (other_user && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        const std::string text = body();
+        if (write(out[1], text.data(), text.size()) < 0) _exit(3);
+        _exit(0);
+    }
+    close(out[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return text;
+}
+
+ino_t inode_of(const fs::path& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A file the user may write, in a folder the user may add files to, and in one the user may
+// not: the first is replaced whole by a new file, the second written over in place, as the
+// write command creates or truncates its file.
+TEST_F(TempFolder, AWritableFileInAFolderThatTakesNoNewFilesIsWrittenInPlace) {
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const std::string text = "{\n  \"schemaVersion\": 1\n}";
+    auto write_as_other_user = [&](const fs::path& path) {
+        return in_child(true, [] { return true; }, [&] {
+            auto outcome = write_file(FileWrite{path.string(), path.string()},
+                                      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+            return failure(outcome).value_or("written");
+        });
+    };
+    const auto everyone_writes = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                 fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
+    for (const char* name : {"open", "locked"}) {
+        fs::create_directory(dir_ / name);
+        std::ofstream(dir_ / name / "Veltrim-data.json") << "the previous export, longer than the new one..........";
+        fs::permissions(dir_ / name / "Veltrim-data.json", everyone_writes);
+    }
+    fs::permissions(dir_ / "open", fs::perms::all);
+    fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+
+    const fs::path replaced = dir_ / "open" / "Veltrim-data.json";
+    const ino_t before_replaced = inode_of(replaced);
+    auto answer = write_as_other_user(replaced);
+    ASSERT_TRUE(answer) << "no child process could be run as another user";
+    EXPECT_EQ(*answer, "written");
+    EXPECT_EQ(slurp(replaced), text);
+    EXPECT_NE(inode_of(replaced), before_replaced) << "the default write replaces the file with a complete new one";
+
+    const fs::path in_place = dir_ / "locked" / "Veltrim-data.json";
+    const ino_t before_in_place = inode_of(in_place);
+    answer = write_as_other_user(in_place);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, "written");
+    EXPECT_EQ(slurp(in_place), text);
+    EXPECT_EQ(inode_of(in_place), before_in_place);
+    EXPECT_EQ(fs::status(in_place).permissions(), everyone_writes);
+    EXPECT_EQ(names_in(dir_ / "locked"), std::set<std::string>{"Veltrim-data.json"});
+
+    // A folder where everyone may add files but only a file's owner may replace it (the sticky
+    // bit): another user's file that the user may write is written over in place as well.
+    if (geteuid() == 0) {
+        fs::create_directory(dir_ / "shared");
+        fs::permissions(dir_ / "shared", fs::perms::all | fs::perms::sticky_bit);
+        const fs::path theirs = dir_ / "shared" / "Veltrim-data.json";
+        std::ofstream(theirs) << "the previous export, longer than the new one..........";
+        fs::permissions(theirs, everyone_writes);
+        const ino_t before_theirs = inode_of(theirs);
+        answer = write_as_other_user(theirs);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, "written");
+        EXPECT_EQ(slurp(theirs), text);
+        EXPECT_EQ(inode_of(theirs), before_theirs);
+        EXPECT_EQ(names_in(dir_ / "shared"), std::set<std::string>{"Veltrim-data.json"});
+    }
+
+    // A file that is not there yet cannot be made there either.
+    const fs::path fresh = dir_ / "locked" / "new.json";
+    answer = write_as_other_user(fresh);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, "failed to open " + fresh.string() + ": Permission denied");
+    EXPECT_EQ(names_in(dir_ / "locked"), std::set<std::string>{"Veltrim-data.json"});
+}
+
+// A folder on a read-only mount can still hold a file that is writable (a mount of its own): the
+// file is written over in place. Needs a mount namespace of the test's own.
+TEST_F(TempFolder, AWritableFileOnAReadOnlyMountIsWrittenInPlace) {
+    const fs::path folder = dir_ / "mounted";
+    const fs::path file = folder / "Veltrim-data.json";
+    fs::create_directory(folder);
+    std::ofstream(file) << "the previous export";
+    const std::string text = "{\"schemaVersion\": 1}";
+    auto answer = in_child(
+        false,
+        [&] {
+            return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                   mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
+                   mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        },
+        [&] {
+            auto outcome = write_file(FileWrite{file.string(), file.string()},
+                                      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+            std::string other = folder.string() + "/other.json";
+            auto refused = write_file(FileWrite{other, other}, std::span<const std::uint8_t>());
+            return failure(outcome).value_or("written") + " | " + failure(refused).value_or("written");
+        });
+    if (!answer) GTEST_SKIP() << "no mount namespace with a read-only bind mount may be made here";
+    EXPECT_EQ(*answer, "written | failed to open " + folder.string() + "/other.json: Read-only file system");
+    EXPECT_EQ(slurp(file), text);
+    EXPECT_EQ(names_in(folder), std::set<std::string>{"Veltrim-data.json"});
 }
 
 }  // namespace

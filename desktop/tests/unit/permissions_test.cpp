@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "core/app_context.hpp"
+#include "result_text.hpp"
 
 namespace veltrim {
 namespace {
@@ -58,9 +59,9 @@ TEST(PermissionTable, HoldsExactlyTheNinetyFourGrantedCommands) {
 TEST(PermissionTable, AllowsEachGrantedCommandToTheMainWindowOfTheAppOrigin) {
     PermissionTable table = built_permission_table();
     for (const auto& name : granted_commands()) {
-        EXPECT_EQ(check_command(table, name, {"main", true}), std::nullopt) << name;
-        EXPECT_EQ(check_command(table, name, {"main", false}), "Command " + name + " not allowed by ACL") << name;
-        EXPECT_EQ(check_command(table, name, {"settings", true}), "Command " + name + " not allowed by ACL") << name;
+        EXPECT_EQ(failure(check_command(table, name, {"main", true})), std::nullopt) << name;
+        EXPECT_EQ(failure(check_command(table, name, {"main", false})), "Command " + name + " not allowed by ACL") << name;
+        EXPECT_EQ(failure(check_command(table, name, {"settings", true})), "Command " + name + " not allowed by ACL") << name;
     }
 }
 
@@ -69,7 +70,7 @@ TEST(PermissionTable, RefusesCommandsOutsideTheTable) {
     for (const char* name : {"plugin:dialog|message", "plugin:dialog|open", "plugin:dialog|ask", "plugin:fs|read_text_file",
                              "plugin:fs|write_file", "plugin:window|close", "plugin:shell|open", "save", "",
                              "plugin:dialog|save ", "PLUGIN:dialog|save"})
-        EXPECT_EQ(check_command(table, name, {"main", true}), "Command " + std::string(name) + " not allowed by ACL")
+        EXPECT_EQ(failure(check_command(table, name, {"main", true})), "Command " + std::string(name) + " not allowed by ACL")
             << name;
 }
 

@@ -9,16 +9,17 @@ namespace veltrim::platform {
 namespace {
 
 TEST(SaveOptions, ReadsTitleDefaultNameAndFilters) {
-    auto o = parse_save_options(json::parse(
+    auto o = *parse_save_options(json::parse(
         R"({"options":{"title":"导出账号与本机数据","defaultPath":"Veltrim-data.json","filters":[{"name":"JSON 数据","extensions":["json"]}]}})"));
     EXPECT_EQ(o.title, "导出账号与本机数据");
     EXPECT_EQ(o.default_path, "Veltrim-data.json");
     ASSERT_EQ(o.filters.size(), 1u);
     EXPECT_EQ(o.filters[0].name, "JSON 数据");
     EXPECT_EQ(o.filters[0].extensions, std::vector<std::string>{"json"});
-    EXPECT_TRUE(parse_save_options(json::parse("{}")).title.empty());
-    EXPECT_THROW(parse_save_options(json::parse(R"({"options":{"title":3}})")), CommandError);
-    EXPECT_THROW(parse_save_options(json::parse(R"({"options":{"filters":{}}})")), CommandError);
+    EXPECT_TRUE(parse_save_options(json::parse("{}"))->title.empty());
+    for (const char* bad : {R"({"options":{"title":3}})", R"({"options":{"filters":{}}})"})
+        EXPECT_EQ(parse_save_options(json::parse(bad)).error(),
+                  make_error(ErrorKind::Invalid, "invalid save dialog options")) << bad;
 }
 
 }  // namespace

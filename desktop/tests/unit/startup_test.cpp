@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/startup.hpp"
+#include "result_text.hpp"
 
 namespace veltrim {
 namespace {
@@ -21,7 +22,7 @@ public:
 class FakeBuilder : public platform::Builder {
 public:
     std::vector<std::string> calls;
-    platform::RunOutcome outcome;
+    Result<int> outcome = 0;
     std::optional<std::string> hook_result = std::string("not called");
     size_t permissions_seen = 0;
 
@@ -30,11 +31,11 @@ public:
         calls.push_back("setup hook");
         hook_ = std::move(hook);
     }
-    platform::RunOutcome run(AppContext context) override {
+    Result<int> run(AppContext context) override {
         calls.push_back("run");
         permissions_seen = context.permissions.size();
         FakeApplication app;
-        hook_result = hook_(app);
+        hook_result = failure(hook_(app));
         looked_up = app.looked_up;
         return outcome;
     }
@@ -44,7 +45,7 @@ private:
     platform::SetupHook hook_;
 };
 
-AppContext some_context(const AssetTable&) {
+Result<AppContext> some_context(const AssetTable&) {
     AppContext c;
     c.permissions["plugin:dialog|save"] = {};
     return c;
@@ -64,7 +65,7 @@ Started start_with(FakeBuilder& builder, const ContextBuilder& build = &some_con
 
 TEST(StartUp, RegistersServicesInOrderThenBuildsTheContextAndRuns) {
     FakeBuilder builder;
-    builder.outcome = {platform::RunOutcome::Kind::Exited, 0, {}};
+    builder.outcome = 0;
     std::size_t stack = 0;
     std::string name;
     Started s = start_with(builder, &some_context, [&](std::size_t size, const char* n, const std::function<void()>& body) {
@@ -72,7 +73,7 @@ TEST(StartUp, RegistersServicesInOrderThenBuildsTheContextAndRuns) {
         name = n;
         builder.calls.push_back("context thread");
         body();
-        return std::optional<std::string>();
+        return Result<void>();
     });
     EXPECT_EQ(s.code, 0);
     EXPECT_EQ(s.err, "");
@@ -85,22 +86,22 @@ TEST(StartUp, RegistersServicesInOrderThenBuildsTheContextAndRuns) {
 
 TEST(StartUp, ExitCodesAndMessagesOfEveryEnding) {
     struct Case {
-        platform::RunOutcome outcome;
+        Result<int> outcome;
         int code;
         std::string err;
     };
     const Case cases[] = {
-        {{platform::RunOutcome::Kind::Exited, 0, {}}, 0, ""},
-        {{platform::RunOutcome::Kind::Exited, 3, {}}, 3, ""},
-        {{platform::RunOutcome::Kind::SetupFailed, 0, "no web view"}, 101, "Failed to setup app: no web view\n"},
-        {{platform::RunOutcome::Kind::RunFailed, 0, "cannot open the display"}, 101,
+        {0, 0, ""},
+        {3, 3, ""},
+        {make_error(ErrorKind::Setup, "no web view"), 101, "Failed to setup app: no web view\n"},
+        {make_error(ErrorKind::System, "cannot open the display"), 101,
          "error while running Veltrim desktop app: cannot open the display\n"},
     };
     for (const auto& c : cases) {
         FakeBuilder builder;
         builder.outcome = c.outcome;
         Started s = start_with(builder);
-        EXPECT_EQ(s.code, c.code) << c.outcome.error;
+        EXPECT_EQ(s.code, c.code) << c.err;
         EXPECT_EQ(s.err, c.err);
     }
 }
@@ -108,7 +109,7 @@ TEST(StartUp, ExitCodesAndMessagesOfEveryEnding) {
 TEST(StartUp, ThreadThatCannotBeCreatedEndsWith101BeforeTheRun) {
     FakeBuilder builder;
     Started s = start_with(builder, &some_context, [](std::size_t, const char*, const std::function<void()>&) {
-        return std::optional<std::string>("Resource temporarily unavailable");
+        return Result<void>(make_error(ErrorKind::System, "Resource temporarily unavailable"));
     });
     EXPECT_EQ(s.code, 101);
     EXPECT_EQ(s.err, "unable to create thread with 8MiB stack: Resource temporarily unavailable\n");
@@ -116,11 +117,18 @@ TEST(StartUp, ThreadThatCannotBeCreatedEndsWith101BeforeTheRun) {
 }
 
 TEST(StartUp, ContextThatFailsToBuildEndsWith101BeforeTheRun) {
-    FakeBuilder builder;
-    Started s = start_with(builder, [](const AssetTable&) -> AppContext { throw std::runtime_error("bad literal"); });
-    EXPECT_EQ(s.code, 101);
-    EXPECT_EQ(s.err, "context thread failed: bad literal\nfailed to build the application context\n");
-    EXPECT_EQ(std::count(builder.calls.begin(), builder.calls.end(), "run"), 0);
+    // The context's own error, and anything the context thread throws on its way.
+    const ContextBuilder failing[] = {
+        [](const AssetTable&) -> Result<AppContext> { return make_error(ErrorKind::Setup, "bad literal"); },
+        [](const AssetTable&) -> Result<AppContext> { throw std::runtime_error("bad literal"); },
+    };
+    for (const auto& build : failing) {
+        FakeBuilder builder;
+        Started s = start_with(builder, build);
+        EXPECT_EQ(s.code, 101);
+        EXPECT_EQ(s.err, "context thread failed: bad literal\nfailed to build the application context\n");
+        EXPECT_EQ(std::count(builder.calls.begin(), builder.calls.end(), "run"), 0);
+    }
 }
 
 TEST(StartUp, ContextThreadHasItsStackAndName) {
@@ -133,11 +141,11 @@ TEST(StartUp, ContextThreadHasItsStackAndName) {
         pthread_attr_destroy(&attr);
         pthread_getname_np(pthread_self(), name, sizeof name);
     });
-    EXPECT_EQ(error, std::nullopt);
+    EXPECT_EQ(failure(error), std::nullopt);
     EXPECT_GE(stack, CONTEXT_THREAD_STACK_SIZE);
     EXPECT_STREQ(name, "build-context");
     // A stack size the system refuses is reported, not ignored.
-    EXPECT_NE(run_on_thread(1, "tiny", [] {}), std::nullopt);
+    EXPECT_NE(failure(run_on_thread(1, "tiny", [] {})), std::nullopt);
 }
 
 }  // namespace

@@ -38,9 +38,9 @@ TEST(WebViewModule, CandidatesAreTheExecutablesFolderThenThePrivateLibraryFolder
 TEST(WebViewModule, LoadsTheFirstCandidateThatExistsAndTakesItsBackend) {
     const fs::path dir = test_files::make_temp_folder("veltrim-module");
     ASSERT_FALSE(dir.empty());
-    const LoadedBackend loaded = load_webview_module({dir / "missing.so", VELTRIM_WEBVIEW_MODULE});
-    EXPECT_NE(loaded.backend, nullptr) << loaded.error;
-    EXPECT_EQ(loaded.error, "");
+    const auto loaded = load_webview_module({dir / "missing.so", VELTRIM_WEBVIEW_MODULE});
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    EXPECT_NE(*loaded, nullptr);
     fs::remove_all(dir);
 }
 
@@ -61,9 +61,10 @@ TEST(WebViewModule, ReportsWhyNoBackendCouldBeLoaded) {
         {"nowhere to look", {}, "no place to look"},
     };
     for (const auto& c : cases) {
-        const LoadedBackend loaded = load_webview_module(c.candidates);
-        EXPECT_EQ(loaded.backend, nullptr) << c.name;
-        EXPECT_NE(loaded.error.find(c.says), std::string::npos) << c.name << ": " << loaded.error;
+        const auto loaded = load_webview_module(c.candidates);
+        ASSERT_FALSE(loaded) << c.name;
+        EXPECT_EQ(loaded.error().kind, ErrorKind::Setup) << c.name;
+        EXPECT_NE(loaded.error().message.find(c.says), std::string::npos) << c.name << ": " << loaded.error().message;
     }
     fs::remove_all(dir);
 }

@@ -743,5 +743,86 @@ TEST(ShellWindow, WithoutWebKitGtkAndWithoutADisplayTheStartFailsWith101AtOnce) 
     EXPECT_TRUE(events_of(shell.events(), "native-dialog").empty());
 }
 
+// Waits until the shell has reported `count` events of the kind; all of them, or none after the timeout.
+std::optional<std::vector<json::Value>> wait_events(const Shell& shell, std::string_view kind, size_t count,
+                                                    std::chrono::milliseconds timeout) {
+    auto until = std::chrono::steady_clock::now() + timeout;
+    do {
+        auto found = events_of(shell.events(), kind);
+        if (found.size() >= count) return found;
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < until);
+    return std::nullopt;
+}
+
+// The page is reloaded while the export's save dialog is open over it. The dialog belongs to the
+// old document and goes with it, as it goes with the window; whatever it would have answered, the
+// new page hears nothing of an export it never started.
+TEST(ShellWindow, ASaveDialogOfAReloadedPageClosesAndTheNewPageHearsNothing) {
+    ASSERT_TRUE(installed("openbox") && installed("xdotool")) << "openbox and xdotool are missing: run tools/setup.sh";
+    TempDir home;
+    Helper openbox(home.path() / "openbox.txt", {"openbox", "--sm-disable"});
+    for (int i = 0; i < 400 && !window_manager_running(); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(window_manager_running()) << "openbox did not start";
+
+    const fs::path chosen = home.path() / "chosen.json";
+    ShellOptions options;
+    options.home = home.path();
+    options.save_answer = "dialog";
+    // The export as the user starts it; once the dialog has taken the focus, the page reloads.
+    options.script = R"JS(
+      const until = async (find, what) => {
+        for (let i = 0; i < 200; i++) {
+          const found = find();
+          if (found) return found;
+          await new Promise((r) => setTimeout(r, 50));
+        }
+        throw new Error('no ' + what);
+      };
+      const tabs = await until(() => { const t = document.querySelectorAll('.tab-item'); return t.length === 5 ? t : null; }, 'tab bar');
+      tabs[4].click();
+      const button = await until(() => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '导出账号与本机数据'), 'export button');
+      button.click();
+      (async () => {
+        for (let i = 0; i < 400 && document.hasFocus(); i++) await new Promise((r) => setTimeout(r, 50));
+        await new Promise((r) => setTimeout(r, 1000));
+        location.reload();
+      })();
+      return { clicked: true };
+    )JS";
+    Shell shell(options);
+    auto script = shell.wait_event("script");
+    ASSERT_TRUE(script) << shell.stderr_text();
+    ASSERT_EQ(json::write(at(*script, "result")), R"({"clicked":true})") << json::write(*script);
+    ASSERT_TRUE(shell.wait_event("save-dialog", 40s)) << shell.stderr_text();
+    ASSERT_TRUE(find_window(shell.pid(), 20s, "导出账号与本机数据")) << "the save dialog was not shown";
+    ASSERT_TRUE(wait_events(shell, "loaded", 2, 40s)) << "the page was not reloaded";
+
+    // The old dialog is gone with its document; were it still there, the user could confirm it.
+    auto left_open = find_window(shell.pid(), 3s, "导出账号与本机数据");
+    EXPECT_FALSE(left_open) << "the old document's save dialog stayed open over the new page";
+    if (left_open) {
+        const std::string id = std::to_string(left_open->id);
+        run_command({"xdotool", "windowactivate", "--sync", id});
+        run_command({"xdotool", "key", "--clearmodifiers", "ctrl+a"});
+        run_command({"xdotool", "type", "--delay", "20", chosen.string()});
+        run_command({"xdotool", "key", "Return"});
+    }
+    // Long enough for an answer to have reached the page and its alert to have shown.
+    std::this_thread::sleep_for(3s);
+    auto alerts = events_of(shell.events(), "dialog");
+    EXPECT_TRUE(alerts.empty()) << "the new page was told about the old export: " << json::write(alerts);
+    auto answers = events_of(shell.events(), "save-answer");
+    ASSERT_EQ(answers.size(), 1u) << json::write(answers);
+    EXPECT_TRUE(at(answers[0], "path").is_null()) << json::write(answers[0]);
+    EXPECT_FALSE(fs::exists(chosen));
+
+    auto window = find_window(shell.pid(), 5s, "岚栖时钟");
+    ASSERT_TRUE(window);
+    close_window(window->id);
+    EXPECT_EQ(shell.wait_exit(), 0);
+    EXPECT_TRUE(events_of(shell.events(), "dialog").empty()) << "the old export spoke up as the window closed";
+}
+
 }  // namespace
 }  // namespace veltrim::testing
