@@ -160,6 +160,9 @@ struct DisplayCloser {
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
 DisplayPtr open_display() {
+    // Windows come and go while the tests look at them (a frame, a dialog): a request about one
+    // that has just gone fails, and is then simply a window not found, not the end of the test.
+    XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
     DisplayPtr d(XOpenDisplay(nullptr));
     if (!d) throw std::runtime_error("cannot open the X display");
     return d;
