@@ -21,7 +21,7 @@ connectSyncStore(localStore);
 connectOutbox({ queueSettings, queueWorkLogDay, queueWishCreate, queueWishUpdate, queueWishDelete });
 followStorageEvents([followStoredChange, followStoredToken]);
 // The sync layer rewrites the stored wish list when the service has taken a change of it.
-wishSyncVersion.subscribe(() => reloadWishes());
+wishSyncVersion.subscribe(reloadWishes);
 
 const target = document.getElementById('app');
 if (!target) throw new Error('missing #app mount element');

@@ -2,6 +2,7 @@
 // of change, queueing, running the outbox, applying answers, cloud reads, the pull), sign-in, export.
 export * from './device';
 export * from './owner';
+export * from './account';
 export * from './outbox';
 export * from './token';
 export * from './api';

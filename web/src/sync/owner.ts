@@ -134,8 +134,3 @@ export function purgeAccountData(store: KeyValueStore, accountId: string): void 
   if (readDataOwner(store) === accountId) switchDataOwner(store, '');
   for (const prefix of PER_ACCOUNT_PREFIXES) store.remove(prefix + accountId);
 }
-
-/** After the service deleted the account: nothing of it is left in the device's store. */
-export function forgetAccount(accountId: string): void {
-  purgeAccountData(deviceStore(), accountId);
-}

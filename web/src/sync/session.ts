@@ -28,11 +28,6 @@ export const ERROR_NO_TOKEN = '登录失败：服务端未返回登录凭证，�
 /** One reload of the avatar per session within this many milliseconds. */
 export const AVATAR_RELOAD_INTERVAL_MS = 60_000;
 
-/** True for a mobile number as the service takes it: eleven digits, the first a 1. */
-function isPhoneNumber(text: string): boolean {
-  return /^1[0-9]{10}$/.test(text);
-}
-
 /** True for an SMS code as the service sends it: exactly six digits. */
 export function isSmsCode(text: string): boolean {
   return /^[0-9]{6}$/.test(text);
@@ -43,10 +38,10 @@ export type SignInResult = { ok: true } | { ok: false; error: string };
 
 /**
  * The line a number (and, for a sign-in, a code) is refused with before any request, both taken
- * trimmed; null when they meet the rules.
+ * trimmed; null when they meet the rules. A mobile number is eleven digits, the first a 1.
  */
 export function signInRefusal(phone: string, code?: string): string | null {
-  if (!isPhoneNumber(phone.trim())) return ERROR_PHONE;
+  if (!/^1[0-9]{10}$/.test(phone.trim())) return ERROR_PHONE;
   if (code !== undefined && !isSmsCode(code.trim())) return ERROR_CODE;
   return null;
 }
@@ -133,10 +128,13 @@ export function checkAuth(): Promise<void> {
 /** Asks the service to send a sign-in code to the number (trimmed). */
 export async function sendCode(phone: string): Promise<SignInResult> {
   const refused = signInRefusal(phone);
-  if (refused !== null) return { ok: false, error: refused };
+  if (refused !== null) return failed(refused);
   const result = await authApi.sendSms(phone.trim(), 'login');
-  if (result.error) return { ok: false, error: result.error.message || ERROR_SEND_FAILED };
-  return { ok: true };
+  return result.error ? failed(result.error.message || ERROR_SEND_FAILED) : { ok: true };
+}
+
+function failed(error: string): SignInResult {
+  return { ok: false, error };
 }
 
 /**
@@ -146,15 +144,15 @@ export async function sendCode(phone: string): Promise<SignInResult> {
  */
 export async function signIn(phone: string, code: string): Promise<SignInResult> {
   const refused = signInRefusal(phone, code);
-  if (refused !== null) return { ok: false, error: refused };
+  if (refused !== null) return failed(refused);
   const result = await authApi.loginSms(phone.trim(), code.trim());
-  if (result.error) return { ok: false, error: result.error.message || ERROR_LOGIN_FAILED };
+  if (result.error) return failed(result.error.message || ERROR_LOGIN_FAILED);
   const token = isRecord(result.data) ? result.data.token : undefined;
-  if (typeof token !== 'string' || token === '') return { ok: false, error: ERROR_NO_TOKEN };
+  if (typeof token !== 'string' || token === '') return failed(ERROR_NO_TOKEN);
   if (!setToken(token)) {
     // Without the stored token the session would end at once.
     alertRefusedWrite();
-    return { ok: false, error: '' };
+    return failed('');
   }
   return { ok: true };
 }

@@ -19,6 +19,7 @@ import {
   setToken,
   userLabel,
 } from '../../src/sync';
+import { submitSignIn } from '../../src/ui/frame/signInActions';
 import { SignInForm } from '../../src/ui/frame/signInForm.svelte';
 import {
   clearFaults,
@@ -210,7 +211,7 @@ describe('a sign-in while the session check of the old token waits for its answe
     const form = new SignInForm();
     form.phone = next.phone;
     form.code = await lastCode(next.phone);
-    await form.submit();
+    await submitSignIn(form);
     expect(stored('data_owner_uid')).toBe(next.id);
     expect([get(authState), get(userLabel), get(authTip)]).toEqual(['signed-in', '已登录', '']);
 

@@ -16,6 +16,7 @@ import {
   switchDataOwner,
   userLabel,
 } from '../../src/sync';
+import { askForCode, closeSignIn, stopCountdown, submitSignIn } from '../../src/ui/frame/signInActions';
 import { SignInForm } from '../../src/ui/frame/signInForm.svelte';
 import {
   clearFaults,
@@ -38,7 +39,7 @@ let form: SignInForm;
 
 beforeEach(async () => {
   await freshDevice();
-  form?.stopCountdown();
+  if (form) stopCountdown(form);
   form = new SignInForm();
 });
 afterEach(clearFaults);
@@ -68,12 +69,12 @@ describe('SMS sign-in', () => {
     await forgetSmsSends();
     form.open();
     form.phone = `  ${account.phone} `;
-    await form.sendCode();
+    await askForCode(form);
     expect(form.error).toBe('');
     expect(form.step).toBe('code');
     expect(form.countdown).toBe(60);
     form.code = await lastCode(account.phone);
-    await form.submit();
+    await submitSignIn(form);
 
     expect(form.error).toBe('');
     expect(form.shown).toBe(false);
@@ -102,10 +103,10 @@ describe('SMS sign-in', () => {
     const phone = uniquePhone();
     form.open();
     form.phone = phone;
-    await form.sendCode();
+    await askForCode(form);
     const code = await lastCode(phone);
     form.code = code === '000000' ? '111111' : '000000';
-    await form.submit();
+    await submitSignIn(form);
     expect(form.error).toBe('验证码错误或已过期');
     expect(getToken()).toBe('');
     expect(form.shown).toBe(true);
@@ -115,13 +116,13 @@ describe('SMS sign-in', () => {
     const phone = uniquePhone();
     form.open();
     form.phone = phone;
-    await form.sendCode();
+    await askForCode(form);
     expect(form.step).toBe('code');
     const code = await lastCode(phone);
     // Closing and opening the dialog resets its countdown; the service still keeps the minute.
-    form.close();
+    closeSignIn(form);
     form.open();
-    await form.sendCode();
+    await askForCode(form);
     expect(form.error).toMatch(/^验证码发送过于频繁，请 [0-9]+ 秒后再试$/);
     expect(form.step).toBe('phone');
     expect(await lastCode(phone)).toBe(code);

@@ -6,7 +6,7 @@ import { get } from 'svelte/store';
 import { writeServiceWishId } from '../../../src/store/wish';
 import { createMemoryStore } from '../memory-store';
 
-type StoreModule = typeof import('../../../src/store');
+type StoreModule = typeof import('../../../src/store') & typeof import('../../../src/store/wish-actions');
 
 const NOW = new Date(2025, 2, 10, 10, 30).getTime();
 
@@ -31,7 +31,7 @@ async function start(list?: unknown): Promise<StoreModule> {
   vi.resetModules();
   const store = await import('../../../src/store');
   store.connectOutbox(sync);
-  return store;
+  return { ...store, ...(await import('../../../src/store/wish-actions')) };
 }
 
 let alertSpy: ReturnType<typeof vi.spyOn>;

@@ -2,6 +2,7 @@
 // The sign-in dialog's state: the rules before any request, the code request and its countdown,
 // the sign-in, and a dialog that stays while a request runs.
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { askForCode, closeSignIn, stopCountdown, submitSignIn } from '../../../../src/ui/frame/signInActions';
 import { SignInForm } from '../../../../src/ui/frame/signInForm.svelte';
 import type { MemoryStore } from '../../memory-store';
 import { freshDevice } from '../../sync/device';
@@ -15,7 +16,7 @@ beforeEach(() => {
   form = new SignInForm();
 });
 afterEach(() => {
-  form.stopCountdown();
+  stopCountdown(form);
   vi.unstubAllGlobals();
   vi.useRealTimers();
 });
@@ -32,7 +33,7 @@ describe('sign-in dialog', () => {
     const sent = fakeFetch(okAnswer());
     form.phone = phone;
     form.code = code;
-    await form.submit();
+    await submitSignIn(form);
     expect(form.error).toBe(message);
     expect(sent).toEqual([]);
   });
@@ -42,14 +43,14 @@ describe('sign-in dialog', () => {
     const sent = fakeFetch(okAnswer());
     form.open();
     form.phone = ' 13800000000 ';
-    await form.sendCode();
+    await askForCode(form);
     expect(sent.map((r) => r.body)).toEqual(['{"phone":"13800000000","purpose":"login"}']);
     expect(form.phone).toBe(' 13800000000 ');
     expect([form.step, form.countdown]).toEqual(['code', 60]);
 
     await vi.advanceTimersByTimeAsync(1000);
     expect(form.countdown).toBe(59);
-    await form.sendCode();
+    await askForCode(form);
     expect(sent).toHaveLength(1);
 
     await vi.advanceTimersByTimeAsync(59_000);
@@ -62,14 +63,14 @@ describe('sign-in dialog', () => {
     const sent = fakeFetch(okAnswer());
     form.open();
     form.phone = '13800000000';
-    await form.sendCode();
+    await askForCode(form);
     await vi.advanceTimersByTimeAsync(3000);
-    form.close();
+    closeSignIn(form);
     expect(form.countdown).toBe(57);
     await vi.advanceTimersByTimeAsync(3000);
     expect(form.countdown).toBe(57);
     form.open();
-    await form.sendCode();
+    await askForCode(form);
     expect(sent).toHaveLength(2);
   });
 
@@ -79,7 +80,7 @@ describe('sign-in dialog', () => {
   ])('a refused code request shows its message', async (answer, message) => {
     fakeFetch(answer);
     form.phone = '13800000000';
-    await form.sendCode();
+    await askForCode(form);
     expect(form.error).toBe(message);
     expect(form.countdown).toBe(0);
   });
@@ -90,9 +91,9 @@ describe('sign-in dialog', () => {
     form.shown = true;
     form.phone = '13800000000';
     form.code = '123456';
-    const pending = form.submit();
+    const pending = submitSignIn(form);
     expect(form.signingIn).toBe(true);
-    form.close();
+    closeSignIn(form);
     expect(form.shown).toBe(true);
     release(new Response('{"code":"OK","data":{}}', { status: 200 }));
     await pending;
