@@ -384,6 +384,18 @@ describe('another window', () => {
     expect(get(s.workLog)).toEqual({ '2025-03-09': { minutes: 1 } });
   });
 
+  it('tells every follower each key of local storage, in order, and none of session storage', async () => {
+    const s = await start();
+    const told: string[] = [];
+    const stop = s.followStorageEvents([(key) => told.push(`first ${key}`), (key) => told.push(`second ${key}`)]);
+    otherWindowWrites('veltrim_token', 'x');
+    otherWindowWrites('salary_params', params(), sessionStorage);
+    window.dispatchEvent(new StorageEvent('storage', { key: null, storageArea: localStorage }));
+    stop();
+    otherWindowWrites('work_log', {});
+    expect(told).toEqual(['first veltrim_token', 'second veltrim_token', 'first null', 'second null']);
+  });
+
   it('ignores session storage and keys it does not follow', async () => {
     const s = await start();
     otherWindowWrites('salary_params', params({ monthlySalary: 5 }), sessionStorage);

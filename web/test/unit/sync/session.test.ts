@@ -8,6 +8,7 @@ import {
   checkAuth,
   clearSyncStatus,
   createAvatarRefresher,
+  followStoredToken,
   setToken,
   signIn,
   userLabel,
@@ -106,6 +107,23 @@ describe('the session check takes only an account id that is one', () => {
     expect(store.get('data_owner_uid')).toBe(A);
     expect(get(userLabel)).toBe('小明');
     expect(get(authTip)).toBe('');
+  });
+});
+
+describe('another window signing in or out', () => {
+  test('a removed token shows signed out at once; a key other than the token is not followed', async () => {
+    const sent = fakeFetch(okAnswer({ id: 7, nickname: '小明', avatar_url: '' }));
+    setToken('t');
+    followStoredToken('veltrim_token');
+    // The check the new token started, joined.
+    await checkAuth();
+    expect([get(authState), get(userLabel)]).toEqual(['signed-in', '小明']);
+    store.remove('veltrim_token');
+    followStoredToken('salary_params');
+    expect(get(authState)).toBe('signed-in');
+    followStoredToken(null);
+    expect([get(authState), get(userLabel)]).toEqual(['signed-out', '']);
+    expect(sent.filter((r) => new URL(r.url).pathname === '/api/me')).toHaveLength(1);
   });
 });
 
