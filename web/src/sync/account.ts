@@ -4,5 +4,5 @@ import { purgeAccountData } from './owner';
 
 /** After the service deleted the account: nothing of it is left in the device's store. */
 export function forgetAccount(accountId: string): void {
-  purgeAccountData(deviceStore(), accountId);
+  purgeAccountData(deviceStore, accountId);
 }

@@ -105,7 +105,7 @@ export async function runExport(): Promise<void> {
   if (exportRunning) return;
   exportRunning = true;
   try {
-    const store = deviceStore();
+    const store = deviceStore;
     const owner = readDataOwner(store);
     const local = collectLocalExport(store);
     const answer = await dataApi.exportAccount();

@@ -84,7 +84,7 @@ export function readDataOwner(store: KeyValueStore): string {
 
 /** The owner of the data under the device's plain keys. */
 export function currentOwner(): string {
-  return readDataOwner(deviceStore());
+  return readDataOwner(deviceStore);
 }
 
 function readArchive(store: KeyValueStore, owner: string): Record<string, unknown> | null {

@@ -14,7 +14,7 @@ import { hasToken } from './token';
 
 /** The stored JSON value of the key; absent, empty or unreadable gives the fallback. */
 export function readJson(key: string, fallback: unknown): unknown {
-  const value = deviceStore().get(key);
+  const value = deviceStore.get(key);
   return value === null ? fallback : value;
 }
 
@@ -70,7 +70,7 @@ export async function pullAfterSessionCheck(accountId?: unknown): Promise<{ ok: 
   const takesOver = previous !== '' && target !== '' && previous !== target;
   if (target === '') return { ok: false };
 
-  const store = deviceStore();
+  const store = deviceStore;
   switchDataOwner(store, target);
   await flushOutbox();
   const outbox = accountOutbox(store, target);

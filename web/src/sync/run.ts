@@ -20,7 +20,7 @@ export function flushOutbox(): Promise<void> {
   if (owner === '' || !hasToken()) return Promise.resolve();
   const running = runningFlushes.get(owner);
   if (running) return running;
-  const outbox = accountOutbox(deviceStore(), owner);
+  const outbox = accountOutbox(deviceStore, owner);
   const run: Promise<void> = outbox
     .flush((entry) => sendEntry(entry, owner, outbox))
     .catch(() => {
@@ -36,7 +36,7 @@ export function flushOutbox(): Promise<void> {
 /** The service's id of the wish a change or deletion names: its own when a number, else the mapped one. */
 function serviceWishId(account: string, payloadId: string | number): number | string | undefined {
   if (typeof payloadId === 'number') return payloadId;
-  const mapped = asRecord(deviceStore().get(wishIdsKey(account)))[String(payloadId)];
+  const mapped = asRecord(deviceStore.get(wishIdsKey(account)))[String(payloadId)];
   return typeof mapped === 'number' || (typeof mapped === 'string' && mapped !== '') ? mapped : undefined;
 }
 
@@ -55,7 +55,7 @@ async function request(entry: SyncEntry, account: string): Promise<ApiResult | n
       const result = await dataApi.addWish(entry.name, entry.price, entry.clientId);
       const created = asRecord(result.data).id;
       if (!result.error && isServiceId(created) && currentOwner() === account) {
-        recordCreatedWish(deviceStore(), account, entry.clientId, created);
+        recordCreatedWish(deviceStore, account, entry.clientId, created);
       }
       return result;
     }
@@ -89,7 +89,7 @@ async function sendEntry(entry: SyncEntry, account: string, outbox: Outbox<SyncE
   if (ok) {
     let replaced = false;
     outbox.settle(entry, (latest) => {
-      replaced = applyAnswer(deviceStore(), account, entry, result, latest);
+      replaced = applyAnswer(deviceStore, account, entry, result, latest);
       // A newer change of the same settings or day, queued meanwhile, is rebased on the new revision.
       const rebases = entry.kind === 'settings' || entry.kind === 'work';
       return rebases && isKnownRevision(result.revision) ? result.revision : undefined;

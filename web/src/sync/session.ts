@@ -176,7 +176,7 @@ export function followStoredToken(key: string | null): void {
 export function signOut(): void {
   clearSyncStatus();
   clearToken();
-  switchDataOwner(deviceStore(), '');
+  switchDataOwner(deviceStore, '');
   reloadWorkLog();
   reloadParams();
   reloadWishes();
