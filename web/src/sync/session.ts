@@ -158,8 +158,9 @@ export async function signIn(phone: string, code: string): Promise<SignInResult>
 }
 
 /**
- * Another window signed in or out: a removed token is shown signed out at once (that window
- * has already put the records away), a new one is checked like a sign-in here.
+ * Another window wrote the token (or cleared the storage) as it signed in or out: a removed token
+ * is shown signed out at once (that window has already put the records away), a new one is
+ * checked like a sign-in here. Other keys are not the session's.
  */
 export function followStoredToken(key: string | null): void {
   if (key !== TOKEN_STORAGE_KEY && key !== null) return;

@@ -9,13 +9,14 @@ import {
   clearSyncStatus,
   createAvatarRefresher,
   followStoredToken,
+  sendCode,
   setToken,
   signIn,
   userLabel,
 } from '../../../src/sync';
 import type { MemoryStore } from '../memory-store';
 import { freshDevice } from './device';
-import { fakeFetch, okAnswer } from './fake-fetch';
+import { fakeFetch, okAnswer, type Answer } from './fake-fetch';
 
 const A = '10001';
 const billing = { regularHourly: 40, overtimeHourly: 60, rest: false, dailyMinutes: 480, manual: true };
@@ -30,6 +31,33 @@ beforeEach(() => {
 afterEach(() => {
   vi.unstubAllGlobals();
   vi.useRealTimers();
+});
+
+describe('sendCode and signIn', () => {
+  test.each<[string, () => Promise<unknown>, Answer[], unknown, number, string | null]>([
+    ['a number the rules refuse asks nothing', () => sendCode('2380000000'), [okAnswer()], { ok: false, error: '请输入正确的手机号' }, 0, null],
+    ['a code sent', () => sendCode(' 13800000000 '), [okAnswer()], { ok: true }, 1, null],
+    ['a refusal without a message', () => sendCode('13800000000'), [{ status: 500, body: '{"code":"X"}' }], { ok: false, error: '请求失败(500)' }, 1, null],
+    ['a code the rules refuse asks nothing', () => signIn('13800000000', '12345'), [okAnswer()], { ok: false, error: '请输入 6 位验证码' }, 0, null],
+    ['a refused sign-in', () => signIn('13800000000', '123456'), [{ status: 400, body: '{"code":"BAD_CODE","message":"验证码错误"}' }], { ok: false, error: '验证码错误' }, 1, null],
+    ['an answer without a token', () => signIn('13800000000', '123456'), [okAnswer({})], { ok: false, error: '登录失败：服务端未返回登录凭证，请重试' }, 1, null],
+    ['a sign-in', () => signIn(' 13800000000', '123456 '), [okAnswer({ token: 'new' })], { ok: true }, 1, 'new'],
+  ])('%s', async (_name, act, answers, result, requests, token) => {
+    const sent = fakeFetch(...answers);
+    expect(await act()).toEqual(result);
+    expect(sent).toHaveLength(requests);
+    expect(sent.map((r) => JSON.parse(r.body ?? '{}').phone)).toEqual(requests === 0 ? [] : ['13800000000']);
+    expect(store.text('veltrim_token')).toBe(token);
+  });
+
+  test('a token storage refuses is told in an alert, with no error line', async () => {
+    fakeFetch(okAnswer({ token: 'new' }));
+    store.failKey = 'veltrim_token';
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => undefined);
+    expect(await signIn('13800000000', '123456')).toEqual({ ok: false, error: '' });
+    expect(alert.mock.calls).toEqual([['本机存储失败，修改未能保存']]);
+    expect(store.text('veltrim_token')).toBeNull();
+  });
 });
 
 describe('session check', () => {
