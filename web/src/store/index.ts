@@ -1,6 +1,6 @@
 // Local records and stores: validation and repair, the key-value adapter, the storage service,
-// the observable stores with their actions (the wish list's among them), and the follower of
-// other windows' writes.
+// the observable stores with their actions (the wish list's actions, in ./wish-actions, load
+// with the wish screen), and the follower of other windows' writes.
 
 export * from './validate';
 export * from './local-store';

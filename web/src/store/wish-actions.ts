@@ -8,7 +8,7 @@ import { isWishItem, writeServiceWishId, type WishItem } from './wish';
 import { readStoredList, reloadWishes, wishlist } from './wishlist';
 
 /** Ids are compared as text, so a local id and the service's numeric id compare alike. */
-export function sameWishId(one: unknown, other: unknown): boolean {
+function sameWishId(one: unknown, other: unknown): boolean {
   return String(one) === String(other);
 }
 
