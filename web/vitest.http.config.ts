@@ -3,6 +3,7 @@
 // chosen answers), and the client's build settings are pointed at the proxy by replacing
 // config/build.json with a generated copy, so the program itself needs no test hooks.
 import { defineConfig } from 'vitest/config';
+import { svelte } from '@sveltejs/vite-plugin-svelte';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -27,6 +28,8 @@ export default defineConfig(async () => {
 
   return {
     root: webRoot,
+    // The sign-in dialog's state is a rune class.
+    plugins: [svelte()],
     resolve: {
       conditions: ['browser'],
       alias: [{ find: /^(?:\.\.\/)+config\/build\.json$/, replacement: generated }],

@@ -1,9 +1,13 @@
 // Local records and stores: validation and repair, the key-value adapter, the storage service,
-// and the observable stores with their actions.
+// the observable stores with their actions (the wish list's actions, in ./wish-actions, load
+// with the wish screen), and the follower of other windows' writes.
 
 export * from './validate';
 export * from './local-store';
 export * from './keys';
 export * from './storage';
 export * from './stores';
+export { connectOutbox, type OutboxQueue, type QueuedChange } from './outbox-queue';
 export * from './wish';
+export * from './wishlist';
+export * from './follow';

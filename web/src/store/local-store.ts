@@ -14,6 +14,16 @@ export interface KeyValueStore {
 }
 
 /**
+ * The device's whole store: as well as JSON values, the stored text of a key, read and written as
+ * it is. The bearer token is the one value kept so.
+ */
+export interface DeviceStore extends KeyValueStore {
+  text(key: string): string | null;
+  /** Stores the text itself, not as JSON; a storage failure is thrown to the caller. */
+  setText(key: string, text: string): void;
+}
+
+/**
  * Device key: the id of the account whose records stand under the plain account keys; empty for
  * the signed-out user. The one key whose raw, non-JSON text is still given back as that text.
  */
@@ -52,7 +62,7 @@ function storedText(key: string): string | null {
   }
 }
 
-export const localStore: KeyValueStore = {
+export const localStore: DeviceStore = {
   get: (key) => parseStoredText(key, storedText(key)),
   text: storedText,
   set(key, value) {
@@ -64,6 +74,9 @@ export const localStore: KeyValueStore = {
       return;
     }
     target.setItem(key, text);
+  },
+  setText(key, text) {
+    requireStorage().setItem(key, text);
   },
   remove(key) {
     requireStorage().removeItem(key);

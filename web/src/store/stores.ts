@@ -1,9 +1,10 @@
 // The observable stores of the device's local state and the actions that change it.
 
 import { writable } from 'svelte/store';
-import { formatDateKey, isRecord, type BillingSnapshot, type SalaryParams, type WorkLog, type WorkLogEntry } from '../engine';
-import { DATA_OWNER_KEY, STORAGE_KEYS } from './keys';
+import { formatDateKey, isRecord, type SalaryParams, type WorkLog, type WorkLogEntry } from '../engine';
+import { STORAGE_KEYS } from './keys';
 import { localStore } from './local-store';
+import { handOff } from './outbox-queue';
 import { createStorageService, type FishingState } from './storage';
 
 /** What the user is told when this device refuses to store a change. */
@@ -60,35 +61,6 @@ isDark.subscribe((dark) => {
 export const params = writable<SalaryParams>(storageService.getParams());
 export const fishing = writable<FishingState>(storageService.getFishingState());
 export const workLog = writable<WorkLog>(storageService.getWorkLog());
-/** Raised whenever another window changes the stored wish list; the wish list re-reads it. */
-export const wishlistVersion = writable(0);
-
-/** The sync layer's queue functions, which the actions hand every stored change to. */
-export interface OutboxQueue {
-  queueSettings(record: SalaryParams): Promise<unknown>;
-  queueWorkLogDay(dateKey: string, minutes: number, billing: BillingSnapshot | undefined): Promise<unknown>;
-}
-
-let outbox: OutboxQueue | null = null;
-
-/**
- * Connects the actions to the sync layer's queue functions; the page's entry does this at start,
- * before anything is drawn. Until then the actions store and publish but queue nothing.
- */
-export function connectOutbox(queue: OutboxQueue): void {
-  outbox = queue;
-}
-
-/** Hands a change to the sync layer without waiting for it; its outcome does not matter here. */
-function handOff(send: (queue: OutboxQueue) => Promise<unknown>): void {
-  const queue = outbox;
-  if (queue === null) return;
-  try {
-    send(queue).catch(() => undefined);
-  } catch {
-    // The local change is stored and published whatever the sync layer does with it.
-  }
-}
 
 function failureMessage(error: unknown): string {
   const message = isRecord(error) ? error.message : undefined;
@@ -150,34 +122,7 @@ export function resumeAutomaticTiming(): void {
   handOff((queue) => queue.queueWorkLogDay(formatDateKey(now), entry.minutes, entry.billing));
 }
 
-function readIsDark(): boolean {
+/** The theme chosen on this device, as stored. */
+export function readIsDark(): boolean {
   return localStore.get(STORAGE_KEYS.THEME_MODE) === 'dark';
-}
-
-function isLocalStorageEvent(event: StorageEvent): boolean {
-  try {
-    return event.storageArea === null || event.storageArea === localStorage;
-  } catch {
-    return false;
-  }
-}
-
-/**
- * Another window over the same storage wrote a key: publish the stored value, so that this
- * window shows it and its next change starts from it instead of from a stale copy. A change of
- * the data owner (or a cleared storage) replaces every account key at once.
- */
-export function followStoredChange(key: string | null): void {
-  const everything = key === null || key === DATA_OWNER_KEY;
-  if (everything || key === STORAGE_KEYS.SALARY_PARAMS) reloadParams();
-  if (everything || key === STORAGE_KEYS.WORK_LOG) reloadWorkLog();
-  if (everything || key === STORAGE_KEYS.FISHING_STATE) fishing.set(storageService.getFishingState());
-  if (everything || key === STORAGE_KEYS.WISHLIST) wishlistVersion.update((n) => n + 1);
-  if (everything || key === STORAGE_KEYS.THEME_MODE) isDark.set(readIsDark());
-}
-
-if (typeof window !== 'undefined') {
-  window.addEventListener('storage', (event) => {
-    if (isLocalStorageEvent(event)) followStoredChange(event.key);
-  });
 }

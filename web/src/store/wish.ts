@@ -1,6 +1,8 @@
 // A wish as the wish list stores it: the one check of a wish record, for the stored list, the
 // screen and the list the service gives at a pull; and the rules a wish meets when it is typed.
 import { isRecord } from '../engine';
+import { STORAGE_KEYS } from './keys';
+import type { KeyValueStore } from './local-store';
 
 export interface WishItem {
   id: string | number;
@@ -53,4 +55,17 @@ export function cleanWishName(name: string): string {
  */
 export function isWishAsTyped(value: unknown): value is WishItem {
   return isWishItem(value) && cleanWishName(value.name) !== '' && value.name.length <= MAX_WISH_NAME_LENGTH;
+}
+
+/**
+ * The stored wishes whose id, as text, is the device's id of a created wish take the service's id
+ * (their other fields unchanged). Gives the list as written, or null when no wish had that id.
+ */
+export function writeServiceWishId(store: KeyValueStore, clientId: string, id: unknown): unknown[] | null {
+  const list = store.get(STORAGE_KEYS.WISHLIST);
+  const named = (wish: unknown) => isRecord(wish) && String(wish.id) === clientId;
+  if (!Array.isArray(list) || !list.some(named)) return null;
+  const renamed = list.map((wish: unknown) => (named(wish) ? { ...(wish as Record<string, unknown>), id } : wish));
+  store.set(STORAGE_KEYS.WISHLIST, renamed);
+  return renamed;
 }

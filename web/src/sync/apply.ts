@@ -1,13 +1,13 @@
 // Applying an accepted answer to the local records: the service's version of the settings or of a
 // day, the revisions it gave, and a created wish's id.
 import { asRecord, isRecord } from '../engine';
+import { writeServiceWishId } from '../store';
 import { STORAGE_KEYS } from '../store/keys';
-import { localStore, type KeyValueStore } from '../store/local-store';
+import type { KeyValueStore } from '../store/local-store';
 import { isKnownRevision, type ApiResult } from './api';
-import { isUsableAnswer } from './answers';
-import { SETTINGS_KEY, WORK_PREFIX, holdsVersion } from './entries';
+import { SETTINGS_KEY, WORK_PREFIX } from './entries';
 import type { OutboxEntry } from './outbox';
-import { readDataOwner, settingsRevisionKey, wishIdsKey, workConflictsKey } from './owner';
+import { settingsRevisionKey, wishIdsKey, workConflictsKey } from './owner';
 
 /**
  * Applies an accepted answer for `account`, the data owner, to the local records. `latest` tells
@@ -60,29 +60,9 @@ export function applyAnswer(
   return false;
 }
 
-/** Applies an accepted answer to the local records; true when local data became the service's. */
-export function applySyncResult(store: KeyValueStore, account: string, entry: OutboxEntry, result: ApiResult): boolean {
-  if (readDataOwner(store) !== account) return false;
-  if (!isUsableAnswer(entry, result)) return false;
-  return applyAnswer(store, account, entry, result, holdsVersion(store, account, entry));
-}
-
-/**
- * The stored wishes whose id, as text, is the device's id of a created wish take the service's id
- * (their other fields unchanged). Gives the list as written, or null when no wish had that id.
- */
-export function takeServiceWishId(clientId: string, id: unknown, store: KeyValueStore = localStore): unknown[] | null {
-  const list = store.get(STORAGE_KEYS.WISHLIST);
-  const named = (wish: unknown) => isRecord(wish) && String(wish.id) === clientId;
-  if (!Array.isArray(list) || !list.some(named)) return null;
-  const renamed = list.map((wish: unknown) => (named(wish) ? { ...(wish as Record<string, unknown>), id } : wish));
-  store.set(STORAGE_KEYS.WISHLIST, renamed);
-  return renamed;
-}
-
 /** A created wish: the account's map from device ids to the service's ids, and the stored wish. */
-export function recordCreatedWish(account: string, clientId: string, id: unknown): void {
-  const map = asRecord(localStore.get(wishIdsKey(account)));
-  localStore.set(wishIdsKey(account), { ...map, [clientId]: id });
-  takeServiceWishId(clientId, id);
+export function recordCreatedWish(store: KeyValueStore, account: string, clientId: string, id: unknown): void {
+  const map = asRecord(store.get(wishIdsKey(account)));
+  store.set(wishIdsKey(account), { ...map, [clientId]: id });
+  writeServiceWishId(store, clientId, id);
 }

@@ -3,7 +3,7 @@
 import { isRecord } from '../engine';
 import { isSettingsRecord } from '../store';
 import { STORAGE_KEYS } from '../store/keys';
-import { localStore } from '../store/local-store';
+import { deviceStore } from './device';
 import { dataApi, isKnownRevision } from './api';
 import { isEmptySettings, isWishList } from './answers';
 import { currentOwner, settingsRevisionKey } from './owner';
@@ -11,7 +11,7 @@ import { LOCAL_CHANGED_ERROR, STALE_OWNER_ERROR, UNREADABLE_ANSWER_ERROR, type Q
 import { hasToken } from './token';
 
 function storedSettingsText(): string {
-  return JSON.stringify(localStore.get(STORAGE_KEYS.SALARY_PARAMS));
+  return JSON.stringify(deviceStore.get(STORAGE_KEYS.SALARY_PARAMS));
 }
 
 /**
@@ -27,7 +27,7 @@ export async function fetchCloudSettings(): Promise<QueueResult> {
   if (currentOwner() !== owner) return { ok: false, error: { ...STALE_OWNER_ERROR } };
   if (result.error) return { ok: false, error: result.error };
   if (!isEmptySettings(result.data) && !isSettingsRecord(result.data)) return { ok: false, error: { ...UNREADABLE_ANSWER_ERROR } };
-  if (owner !== '' && isKnownRevision(result.revision)) localStore.set(settingsRevisionKey(owner), result.revision);
+  if (owner !== '' && isKnownRevision(result.revision)) deviceStore.set(settingsRevisionKey(owner), result.revision);
   return { ok: true, data: result.data };
 }
 

@@ -121,9 +121,3 @@ export function accountOutbox(store: KeyValueStore, account: string): Outbox<Syn
   return createOutbox(store, account, readSyncEntry);
 }
 
-/** True when the account's outbox still holds this version of the change: none newer was queued. */
-export function holdsVersion(store: KeyValueStore, account: string, entry: OutboxEntry): boolean {
-  return accountOutbox(store, account)
-    .entries()
-    .some((queued) => queued.key === entry.key && queued.revision === entry.revision);
-}

@@ -1,7 +1,8 @@
 // The export: the account's data from the service and the device's records as stored, in one
 // JSON file chosen through the shell's save dialog, or offered as a download in a browser.
 import { MANUAL_WORK_HISTORY_KEY, PARAMS_RECOVERY_BACKUP_KEY, STORAGE_KEYS } from '../store/keys';
-import { localStore, type KeyValueStore } from '../store/local-store';
+import type { KeyValueStore } from '../store/local-store';
+import { deviceStore } from './device';
 import { readDataOwner, settingsConflictBackupKey, workConflictBackupKey } from './owner';
 import { createOutbox } from './outbox';
 import type { OutboxEntry } from './outbox';
@@ -104,10 +105,11 @@ export async function runExport(): Promise<void> {
   if (exportRunning) return;
   exportRunning = true;
   try {
-    const owner = readDataOwner(localStore);
-    const local = collectLocalExport(localStore);
+    const store = deviceStore;
+    const owner = readDataOwner(store);
+    const local = collectLocalExport(store);
     const answer = await dataApi.exportAccount();
-    if (readDataOwner(localStore) !== owner) {
+    if (readDataOwner(store) !== owner) {
       window.alert(ALERT_EXPORT_OWNER_CHANGED);
       return;
     }

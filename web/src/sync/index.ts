@@ -1,6 +1,9 @@
-// Account, cloud sync and export: owner archives, outbox, REST client, the sync layer (the kinds
-// of change, queueing, running the outbox, applying answers, cloud reads, the pull), sign-in, export.
+// Account, cloud sync and export, over the one store the layer is given: owner archives, outbox,
+// REST client, the sync layer (the kinds of change, queueing, running the outbox, applying answers,
+// cloud reads, the pull), the session, the device's part of an account deletion, export.
+export * from './device';
 export * from './owner';
+export * from './account';
 export * from './outbox';
 export * from './token';
 export * from './api';

@@ -32,9 +32,6 @@ export interface Outbox<E extends OutboxEntry = OutboxEntry> {
    * out of the same read of the list as the write.
    */
   putAfter(key: string, payloadFrom: (queued: E | undefined) => unknown): OutboxEntry;
-  /** Rebases every queued change of this key other than `revision` on `newBase`. */
-  advanceBase(key: string, revision: number, newBase: unknown): void;
-  advanceSettingsBase(revision: number, newBase: unknown): void;
   /**
    * Takes an accepted entry out of the outbox with one read and one write of the list: `apply`
    * learns whether the list still holds the version sent (no newer change of its key was put
@@ -138,10 +135,6 @@ export function createOutbox<E extends OutboxEntry>(
     return entry;
   }
 
-  function advanceBase(key: string, revision: number, newBase: unknown): void {
-    store.set(storageKey, rebased(readList().stored, key, revision, newBase));
-  }
-
   /** Entries of a flush under way that their send has settled. */
   const settled = new Set<OutboxEntry>();
 
@@ -183,8 +176,6 @@ export function createOutbox<E extends OutboxEntry>(
     holds,
     put: (key, payload) => putAfter(key, () => payload),
     putAfter,
-    advanceBase,
-    advanceSettingsBase: (revision, newBase) => advanceBase('settings', revision, newBase),
     settle,
     flush,
   };

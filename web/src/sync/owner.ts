@@ -2,7 +2,8 @@
 
 import { hasOwn, isRecord } from '../engine';
 import { DATA_OWNER_KEY, MANUAL_WORK_HISTORY_KEY, PARAMS_RECOVERY_BACKUP_KEY, STORAGE_KEYS } from '../store/keys';
-import { localStore, type KeyValueStore } from '../store/local-store';
+import type { KeyValueStore } from '../store/local-store';
+import { deviceStore } from './device';
 
 export { DATA_OWNER_KEY };
 
@@ -81,9 +82,9 @@ export function readDataOwner(store: KeyValueStore): string {
   return '';
 }
 
-/** The owner of the data under local storage's plain keys. */
+/** The owner of the data under the device's plain keys. */
 export function currentOwner(): string {
-  return readDataOwner(localStore);
+  return readDataOwner(deviceStore);
 }
 
 function readArchive(store: KeyValueStore, owner: string): Record<string, unknown> | null {

@@ -2,7 +2,8 @@
 import { asRecord, hasOwn, isRecord, pad2, type BillingSnapshot } from '../engine';
 import { isValidDateKey, isWorkLogEntry } from '../store';
 import { DATA_OWNER_KEY, STORAGE_KEYS } from '../store/keys';
-import { localStore, type KeyValueStore } from '../store/local-store';
+import type { KeyValueStore } from '../store/local-store';
+import { deviceStore } from './device';
 import { isKnownRevision } from './api';
 import { fetchCloudSettings, fetchCloudWishes, fetchCloudWorkLog } from './cloud';
 import { accountOutbox } from './entries';
@@ -13,7 +14,7 @@ import { hasToken } from './token';
 
 /** The stored JSON value of the key; absent, empty or unreadable gives the fallback. */
 export function readJson(key: string, fallback: unknown): unknown {
-  const value = localStore.get(key);
+  const value = deviceStore.get(key);
   return value === null ? fallback : value;
 }
 
@@ -69,16 +70,17 @@ export async function pullAfterSessionCheck(accountId?: unknown): Promise<{ ok: 
   const takesOver = previous !== '' && target !== '' && previous !== target;
   if (target === '') return { ok: false };
 
-  switchDataOwner(localStore, target);
+  const store = deviceStore;
+  switchDataOwner(store, target);
   await flushOutbox();
-  const outbox = accountOutbox(localStore, target);
+  const outbox = accountOutbox(store, target);
   const outboxEmpty = () => outbox.entries().length === 0;
   if (currentOwner() !== target || !outboxEmpty()) return { ok: false };
 
   const now = new Date();
   const year = now.getFullYear();
   const month = now.getMonth() + 1;
-  const guard = createChangeGuard(localStore);
+  const guard = createChangeGuard(store);
 
   const [settings, workLog, wishes] = await Promise.all([
     fetchCloudSettings(),
@@ -90,7 +92,7 @@ export async function pullAfterSessionCheck(accountId?: unknown): Promise<{ ok: 
   const localLog = asRecord(readJson(STORAGE_KEYS.WORK_LOG, {}));
 
   if (settings.ok && isRecord(settings.data) && Object.keys(settings.data).length > 0) {
-    localStore.set(STORAGE_KEYS.SALARY_PARAMS, settings.data);
+    store.set(STORAGE_KEYS.SALARY_PARAMS, settings.data);
     guard.checkpoint();
   }
 
@@ -116,21 +118,21 @@ export async function pullAfterSessionCheck(accountId?: unknown): Promise<{ ok: 
         const minutes = typeof record.minutes === 'number' ? record.minutes : 0;
         await queueWorkLogDay(date, minutes, record.billing as BillingSnapshot | undefined);
         if (!stillOurs()) return { ok: false };
-        const stored = asRecord(asRecord(localStore.get(STORAGE_KEYS.WORK_LOG))[date]);
+        const stored = asRecord(asRecord(store.get(STORAGE_KEYS.WORK_LOG))[date]);
         if (isKnownRevision(stored.revision) && isRecord(merged[date])) {
           merged[date] = { ...(merged[date] as Record<string, unknown>), revision: stored.revision };
         }
       }
     }
     if (!guard.unchanged() || !outboxEmpty()) return { ok: false };
-    localStore.set(STORAGE_KEYS.WORK_LOG, merged);
+    store.set(STORAGE_KEYS.WORK_LOG, merged);
     guard.checkpoint();
   }
 
   if (wishes.ok) {
     const list = Array.isArray(wishes.data) ? wishes.data : [];
     if (!guard.unchanged() || !outboxEmpty()) return { ok: false };
-    localStore.set(STORAGE_KEYS.WISHLIST, list);
+    store.set(STORAGE_KEYS.WISHLIST, list);
   }
 
   return { ok: settings.ok && workLog.ok && !daysRefused && wishes.ok };

@@ -1,11 +1,11 @@
 // Running the outbox: one run per account at a time, one request per entry, each answer applied
 // and its entry settled before the next is sent.
 import { asRecord } from '../engine';
-import { localStore } from '../store/local-store';
 import { dataApi, isKnownRevision, isServiceId, type ApiResult } from './api';
 import { isUsableAnswer } from './answers';
 import { applyAnswer, recordCreatedWish } from './apply';
-import { accountOutbox, holdsVersion, readSyncEntry, type SyncEntry } from './entries';
+import { deviceStore } from './device';
+import { accountOutbox, type SyncEntry } from './entries';
 import type { Outbox, OutboxEntry } from './outbox';
 import { currentOwner, wishIdsKey } from './owner';
 import { STATUS_KEPT, STATUS_SYNCED, dispatchCloudState, syncStatus, wishSyncVersion } from './status';
@@ -20,7 +20,7 @@ export function flushOutbox(): Promise<void> {
   if (owner === '' || !hasToken()) return Promise.resolve();
   const running = runningFlushes.get(owner);
   if (running) return running;
-  const outbox = accountOutbox(localStore, owner);
+  const outbox = accountOutbox(deviceStore, owner);
   const run: Promise<void> = outbox
     .flush((entry) => sendEntry(entry, owner, outbox))
     .catch(() => {
@@ -36,7 +36,7 @@ export function flushOutbox(): Promise<void> {
 /** The service's id of the wish a change or deletion names: its own when a number, else the mapped one. */
 function serviceWishId(account: string, payloadId: string | number): number | string | undefined {
   if (typeof payloadId === 'number') return payloadId;
-  const mapped = asRecord(localStore.get(wishIdsKey(account)))[String(payloadId)];
+  const mapped = asRecord(deviceStore.get(wishIdsKey(account)))[String(payloadId)];
   return typeof mapped === 'number' || (typeof mapped === 'string' && mapped !== '') ? mapped : undefined;
 }
 
@@ -55,7 +55,7 @@ async function request(entry: SyncEntry, account: string): Promise<ApiResult | n
       const result = await dataApi.addWish(entry.name, entry.price, entry.clientId);
       const created = asRecord(result.data).id;
       if (!result.error && isServiceId(created) && currentOwner() === account) {
-        recordCreatedWish(account, entry.clientId, created);
+        recordCreatedWish(deviceStore, account, entry.clientId, created);
       }
       return result;
     }
@@ -73,11 +73,10 @@ async function request(entry: SyncEntry, account: string): Promise<ApiResult | n
 }
 
 /**
- * Sends one entry for `account` (the owner the run began with) and applies the answer. The run's
- * own outbox settles an accepted entry at once; without it, the entry is left for a flush to
- * remove. Resolves to true when the entry may be removed from the outbox.
+ * Sends one entry for `account` (the owner the run began with), applies the answer and settles an
+ * accepted entry in the run's outbox. Resolves to true when the entry was accepted.
  */
-async function sendEntry(entry: SyncEntry, account: string, outbox?: Outbox<SyncEntry>): Promise<boolean> {
+async function sendEntry(entry: SyncEntry, account: string, outbox: Outbox<SyncEntry>): Promise<boolean> {
   if (account === '' || !hasToken() || currentOwner() !== account) return false;
   const result = await request(entry, account);
   if (result === null) return false;
@@ -89,18 +88,12 @@ async function sendEntry(entry: SyncEntry, account: string, outbox?: Outbox<Sync
   const ok = result.error === null && isUsableAnswer(entry, result);
   if (ok) {
     let replaced = false;
-    const apply = (latest: boolean): unknown => {
-      replaced = applyAnswer(localStore, account, entry, result, latest);
+    outbox.settle(entry, (latest) => {
+      replaced = applyAnswer(deviceStore, account, entry, result, latest);
       // A newer change of the same settings or day, queued meanwhile, is rebased on the new revision.
       const rebases = entry.kind === 'settings' || entry.kind === 'work';
       return rebases && isKnownRevision(result.revision) ? result.revision : undefined;
-    };
-    if (outbox) {
-      outbox.settle(entry, apply);
-    } else {
-      const newBase = apply(holdsVersion(localStore, account, entry));
-      if (newBase !== undefined) accountOutbox(localStore, account).advanceBase(entry.key, entry.revision, newBase);
-    }
+    });
     if (replaced) dispatchCloudState();
   }
   syncStatus.set(ok ? STATUS_SYNCED : STATUS_KEPT);
@@ -108,12 +101,3 @@ async function sendEntry(entry: SyncEntry, account: string, outbox?: Outbox<Sync
   return ok;
 }
 
-/**
- * Sends one outbox entry for `account` (the owner the run began with) and applies the answer; an
- * entry no request can be made of fails without one. Resolves to true when the entry may be
- * removed from the outbox, which is left to the flush.
- */
-export function sendOutboxEntry(entry: OutboxEntry, account: string = currentOwner()): Promise<boolean> {
-  const change = readSyncEntry(entry);
-  return change === null ? Promise.resolve(false) : sendEntry(change, account);
-}

@@ -1,9 +1,9 @@
-// The session check, SMS sign-in and the local sign-out, with the stores the sign-in bar and
-// the sign-in dialog show.
+// The session and its check: the stores the sign-in bar shows, the check of the stored token,
+// the exchange of a phone number and an SMS code for a token, and the local sign-out.
 import { get, writable } from 'svelte/store';
 import { isRecord } from '../engine';
-import { alertRefusedWrite, reloadParams, reloadWorkLog } from '../store';
-import { localStore } from '../store/local-store';
+import { alertRefusedWrite, reloadParams, reloadWishes, reloadWorkLog } from '../store';
+import { deviceStore } from './device';
 import { switchDataOwner } from './owner';
 import { authApi, isServiceId } from './api';
 import { TOKEN_STORAGE_KEY, clearToken, getToken, hasToken, setToken } from './token';
@@ -11,20 +11,11 @@ import { pullAfterSessionCheck } from './pull';
 import { clearSyncStatus } from './status';
 
 export type AuthState = 'checking' | 'signed-out' | 'signed-in';
-export type LoginStep = 'phone' | 'code';
 
 export const authState = writable<AuthState>('checking');
 export const userLabel = writable('');
 export const avatarUrl = writable('');
-export const loginError = writable('');
 export const authTip = writable('');
-export const showLoginModal = writable(false);
-export const loginPhone = writable('');
-export const loginCode = writable('');
-export const loginSending = writable(false);
-export const loginCountdown = writable(0);
-export const loginStep = writable<LoginStep>('phone');
-export const loggingIn = writable(false);
 
 export const TIP_OFFLINE = '当前无法连接云端，本机数据仍可使用';
 export const LABEL_SIGNED_IN = '已登录';
@@ -34,15 +25,27 @@ export const ERROR_SEND_FAILED = '发送失败';
 export const ERROR_LOGIN_FAILED = '登录失败，请重试';
 export const ERROR_NO_TOKEN = '登录失败：服务端未返回登录凭证，请重试';
 
-/** Seconds before another code may be asked for. */
-export const LOGIN_CODE_COOLDOWN_SECONDS = 60;
 /** One reload of the avatar per session within this many milliseconds. */
 export const AVATAR_RELOAD_INTERVAL_MS = 60_000;
 
-const PHONE_RULE = /^1[0-9]{10}$/;
-const CODE_RULE = /^[0-9]{6}$/;
+/** True for an SMS code as the service sends it: exactly six digits. */
+export function isSmsCode(text: string): boolean {
+  return /^[0-9]{6}$/.test(text);
+}
 
-let loginCountdownTimer: ReturnType<typeof setInterval> | null = null;
+/** The outcome of a code request or a sign-in: `error` is the line to show when it failed. */
+export type SignInResult = { ok: true } | { ok: false; error: string };
+
+/**
+ * The line a number (and, for a sign-in, a code) is refused with before any request, both taken
+ * trimmed; null when they meet the rules. A mobile number is eleven digits, the first a 1.
+ */
+export function signInRefusal(phone: string, code?: string): string | null {
+  if (!/^1[0-9]{10}$/.test(phone.trim())) return ERROR_PHONE;
+  if (code !== undefined && !isSmsCode(code.trim())) return ERROR_CODE;
+  return null;
+}
+
 let authCheckInFlight: Promise<void> | null = null;
 /** The token the check under way was started with. */
 let authCheckToken = '';
@@ -97,6 +100,7 @@ async function runAuthCheck(): Promise<void> {
     await pullAfterSessionCheck(profile.id);
     reloadWorkLog();
     reloadParams();
+    reloadWishes();
   } catch {
     // A failing pull or reload ends the check; the user stays signed in.
   }
@@ -121,102 +125,45 @@ export function checkAuth(): Promise<void> {
   return check;
 }
 
-export function openLogin(): void {
-  loginStep.set('phone');
-  loginError.set('');
-  loginCountdown.set(0);
-  showLoginModal.set(true);
+/** Asks the service to send a sign-in code to the number (trimmed). */
+export async function sendCode(phone: string): Promise<SignInResult> {
+  const refused = signInRefusal(phone);
+  if (refused !== null) return failed(refused);
+  const result = await authApi.sendSms(phone.trim(), 'login');
+  return result.error ? failed(result.error.message || ERROR_SEND_FAILED) : { ok: true };
 }
 
-export function closeLogin(): void {
-  if (get(loginSending) || get(loggingIn)) return;
-  showLoginModal.set(false);
-  stopLoginCountdown();
-}
-
-export function stopLoginCountdown(): void {
-  if (loginCountdownTimer !== null) {
-    clearInterval(loginCountdownTimer);
-    loginCountdownTimer = null;
-  }
-}
-
-export function startLoginCountdown(): void {
-  stopLoginCountdown();
-  loginCountdownTimer = setInterval(() => {
-    const next = get(loginCountdown) - 1;
-    if (next <= 0) {
-      loginCountdown.set(0);
-      stopLoginCountdown();
-    } else {
-      loginCountdown.set(next);
-    }
-  }, 1000);
-}
-
-/** Asks the service to send a sign-in code to the typed number. */
-export async function sendLoginCode(): Promise<void> {
-  const phone = get(loginPhone).trim();
-  if (!PHONE_RULE.test(phone)) {
-    loginError.set(ERROR_PHONE);
-    return;
-  }
-  if (get(loginSending) || get(loginCountdown) > 0) return;
-  loginSending.set(true);
-  loginError.set('');
-  const result = await authApi.sendSms(phone, 'login');
-  loginSending.set(false);
-  if (result.error) {
-    loginError.set(result.error.message || ERROR_SEND_FAILED);
-    return;
-  }
-  loginStep.set('code');
-  loginCountdown.set(LOGIN_CODE_COOLDOWN_SECONDS);
-  startLoginCountdown();
-}
-
-/** Exchanges the typed number and code for a bearer token, then checks the session. */
-export async function submitLogin(): Promise<void> {
-  if (get(loggingIn)) return;
-  const phone = get(loginPhone).trim();
-  const code = get(loginCode).trim();
-  if (!PHONE_RULE.test(phone)) {
-    loginError.set(ERROR_PHONE);
-    return;
-  }
-  if (!CODE_RULE.test(code)) {
-    loginError.set(ERROR_CODE);
-    return;
-  }
-  loggingIn.set(true);
-  loginError.set('');
-  const result = await authApi.loginSms(phone, code);
-  loggingIn.set(false);
-  if (result.error) {
-    loginError.set(result.error.message || ERROR_LOGIN_FAILED);
-    return;
-  }
-  const token = isRecord(result.data) ? result.data.token : undefined;
-  if (typeof token !== 'string' || token === '') {
-    loginError.set(ERROR_NO_TOKEN);
-    return;
-  }
-  if (!setToken(token)) {
-    // Without the stored token the session would end at once; the dialog stays open.
-    alertRefusedWrite();
-    return;
-  }
-  loginCountdown.set(0);
-  stopLoginCountdown();
-  showLoginModal.set(false);
-  await checkAuth();
+function failed(error: string): SignInResult {
+  return { ok: false, error };
 }
 
 /**
- * Another window signed in or out: a removed token is shown signed out at once (that window
- * has already put the records away), a new one is checked like a sign-in here.
+ * Exchanges the number and the code (both trimmed) for a bearer token and stores it; the session
+ * check that shows the account is the caller's next step. A token storage refuses is told in an
+ * alert, with no error line.
  */
-export function followStoredToken(): void {
+export async function signIn(phone: string, code: string): Promise<SignInResult> {
+  const refused = signInRefusal(phone, code);
+  if (refused !== null) return failed(refused);
+  const result = await authApi.loginSms(phone.trim(), code.trim());
+  if (result.error) return failed(result.error.message || ERROR_LOGIN_FAILED);
+  const token = isRecord(result.data) ? result.data.token : undefined;
+  if (typeof token !== 'string' || token === '') return failed(ERROR_NO_TOKEN);
+  if (!setToken(token)) {
+    // Without the stored token the session would end at once.
+    alertRefusedWrite();
+    return failed('');
+  }
+  return { ok: true };
+}
+
+/**
+ * Another window wrote the token (or cleared the storage) as it signed in or out: a removed token
+ * is shown signed out at once (that window has already put the records away), a new one is
+ * checked like a sign-in here. Other keys are not the session's.
+ */
+export function followStoredToken(key: string | null): void {
+  if (key !== TOKEN_STORAGE_KEY && key !== null) return;
   if (!hasToken()) {
     clearSyncStatus();
     showSignedOut();
@@ -226,19 +173,14 @@ export function followStoredToken(): void {
   void checkAuth();
 }
 
-if (typeof window !== 'undefined') {
-  window.addEventListener('storage', (event) => {
-    if (event.key === TOKEN_STORAGE_KEY || event.key === null) followStoredToken();
-  });
-}
-
 /** Signs out on this device only: the account's records go to its archive, nothing is asked of the service. */
 export function signOut(): void {
   clearSyncStatus();
   clearToken();
-  switchDataOwner(localStore, '');
+  switchDataOwner(deviceStore, '');
   reloadWorkLog();
   reloadParams();
+  reloadWishes();
   showSignedOut();
 }
 

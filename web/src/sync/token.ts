@@ -1,11 +1,12 @@
-// The bearer token: the one stored value kept as bare text, outside the JSON adapter.
+// The bearer token: the one stored value kept as bare text, outside the JSON values.
+import { deviceStore } from './device';
 
 export const TOKEN_STORAGE_KEY = 'veltrim_token';
 
-/** The stored token, or "" when there is none or local storage cannot be read. */
+/** The stored token, or "" when there is none or storage cannot be read. */
 export function getToken(): string {
   try {
-    return localStorage.getItem(TOKEN_STORAGE_KEY) ?? '';
+    return deviceStore.text(TOKEN_STORAGE_KEY) ?? '';
   } catch {
     return '';
   }
@@ -14,7 +15,7 @@ export function getToken(): string {
 /** Stores the token text; never throws, and tells whether storage took it. */
 export function setToken(token: string): boolean {
   try {
-    localStorage.setItem(TOKEN_STORAGE_KEY, token);
+    deviceStore.setText(TOKEN_STORAGE_KEY, token);
     return true;
   } catch {
     return false;
@@ -24,7 +25,7 @@ export function setToken(token: string): boolean {
 /** Removes the token; a refused removal is ignored. */
 export function clearToken(): void {
   try {
-    localStorage.removeItem(TOKEN_STORAGE_KEY);
+    deviceStore.remove(TOKEN_STORAGE_KEY);
   } catch {
     // Nothing to do without storage.
   }

@@ -6,7 +6,16 @@ import { get } from 'svelte/store';
 import { DEFAULT_PARAMS } from '../../src/engine';
 import type { SalaryParams } from '../../src/engine';
 import { commitParams, connectOutbox, localStore, params, recordWorkMinutes, reloadParams, reloadWorkLog, workLog } from '../../src/store';
-import { CLOUD_STATE_EVENT, createOutbox, queueSettings, queueWorkLogDay, runningFlushes } from '../../src/sync';
+import {
+  CLOUD_STATE_EVENT,
+  createOutbox,
+  queueSettings,
+  queueWishCreate,
+  queueWishDelete,
+  queueWishUpdate,
+  queueWorkLogDay,
+  runningFlushes,
+} from '../../src/sync';
 import { clearFaults, createAccount, freshDevice, raw, status, stored, useAccount } from './helpers';
 import type { Account } from './helpers';
 
@@ -17,7 +26,7 @@ const FLAT_BATTERY = new Date(2000, 0, 1, 9, 0, 0).getTime();
 
 // As the page's entry and its root do: the actions queue their changes, and the stores are
 // reloaded when the sync layer replaced local data.
-connectOutbox({ queueSettings, queueWorkLogDay });
+connectOutbox({ queueSettings, queueWorkLogDay, queueWishCreate, queueWishUpdate, queueWishDelete });
 const reloadFromStorage = () => {
   reloadParams();
   reloadWorkLog();

@@ -13,15 +13,14 @@ import {
   checkAuth,
   createOutbox,
   flushOutbox,
-  loginCode,
-  loginPhone,
   queueSettings,
   queueWishCreate,
   queueWorkLogDay,
   setToken,
-  submitLogin,
   userLabel,
 } from '../../src/sync';
+import { submitSignIn } from '../../src/ui/frame/signInActions';
+import { SignInForm } from '../../src/ui/frame/signInForm.svelte';
 import {
   clearFaults,
   createAccount,
@@ -209,9 +208,10 @@ describe('a sign-in while the session check of the old token waits for its answe
 
     await forgetSmsSends();
     await raw('POST', '/api/sms/send', { body: { phone: next.phone, purpose: 'login' } });
-    loginPhone.set(next.phone);
-    loginCode.set(await lastCode(next.phone));
-    await submitLogin();
+    const form = new SignInForm();
+    form.phone = next.phone;
+    form.code = await lastCode(next.phone);
+    await submitSignIn(form);
     expect(stored('data_owner_uid')).toBe(next.id);
     expect([get(authState), get(userLabel), get(authTip)]).toEqual(['signed-in', '已登录', '']);
 

@@ -4,8 +4,11 @@
 import { inject } from 'vitest';
 import { get } from 'svelte/store';
 import { localStore } from '../../src/store';
-import { runningFlushes, setToken, switchDataOwner, syncStatus } from '../../src/sync';
+import { connectSyncStore, runningFlushes, setToken, switchDataOwner, syncStatus } from '../../src/sync';
 import type { Rewrite } from './proxy';
+
+// As the page's entry does: the sync layer works on local storage (jsdom's here).
+connectSyncStore(localStore);
 
 export const SERVICE = inject('serviceOrigin');
 const PROXY = inject('proxyOrigin');

@@ -8,25 +8,16 @@ import {
   authState,
   authTip,
   checkAuth,
-  closeLogin,
   createOutbox,
   getToken,
-  loginCode,
-  loginCountdown,
-  loginError,
-  loginPhone,
-  loginStep,
-  openLogin,
   pullAfterSessionCheck,
-  sendLoginCode,
   setToken,
-  showLoginModal,
   signOut,
-  stopLoginCountdown,
-  submitLogin,
   switchDataOwner,
   userLabel,
 } from '../../src/sync';
+import { askForCode, closeSignIn, stopCountdown, submitSignIn } from '../../src/ui/frame/signInActions';
+import { SignInForm } from '../../src/ui/frame/signInForm.svelte';
 import {
   clearFaults,
   createAccount,
@@ -44,12 +35,12 @@ import {
 
 const billing = { regularHourly: 40, overtimeHourly: 60, rest: false, dailyMinutes: 480, manual: true };
 
+let form: SignInForm;
+
 beforeEach(async () => {
   await freshDevice();
-  loginPhone.set('');
-  loginCode.set('');
-  loginError.set('');
-  stopLoginCountdown();
+  if (form) stopCountdown(form);
+  form = new SignInForm();
 });
 afterEach(clearFaults);
 
@@ -76,18 +67,18 @@ describe('SMS sign-in', () => {
 
     // This device asks for a code of its own, within a minute of the other device's.
     await forgetSmsSends();
-    openLogin();
-    loginPhone.set(`  ${account.phone} `);
-    await sendLoginCode();
-    expect(get(loginError)).toBe('');
-    expect(get(loginStep)).toBe('code');
-    expect(get(loginCountdown)).toBe(60);
-    loginCode.set(await lastCode(account.phone));
-    await submitLogin();
+    form.open();
+    form.phone = `  ${account.phone} `;
+    await askForCode(form);
+    expect(form.error).toBe('');
+    expect(form.step).toBe('code');
+    expect(form.countdown).toBe(60);
+    form.code = await lastCode(account.phone);
+    await submitSignIn(form);
 
-    expect(get(loginError)).toBe('');
-    expect(get(showLoginModal)).toBe(false);
-    expect(get(loginCountdown)).toBe(0);
+    expect(form.error).toBe('');
+    expect(form.shown).toBe(false);
+    expect(form.countdown).toBe(0);
     expect(getToken()).not.toBe('');
     expect(get(authState)).toBe('signed-in');
     expect(get(userLabel)).toBe('已登录');
@@ -110,30 +101,30 @@ describe('SMS sign-in', () => {
 
   test('a wrong code is refused with the service message and stores no token', async () => {
     const phone = uniquePhone();
-    openLogin();
-    loginPhone.set(phone);
-    await sendLoginCode();
+    form.open();
+    form.phone = phone;
+    await askForCode(form);
     const code = await lastCode(phone);
-    loginCode.set(code === '000000' ? '111111' : '000000');
-    await submitLogin();
-    expect(get(loginError)).toBe('验证码错误或已过期');
+    form.code = code === '000000' ? '111111' : '000000';
+    await submitSignIn(form);
+    expect(form.error).toBe('验证码错误或已过期');
     expect(getToken()).toBe('');
-    expect(get(showLoginModal)).toBe(true);
+    expect(form.shown).toBe(true);
   });
 
   test('a second code for one number within a minute is refused with the message the dialog shows', async () => {
     const phone = uniquePhone();
-    openLogin();
-    loginPhone.set(phone);
-    await sendLoginCode();
-    expect(get(loginStep)).toBe('code');
+    form.open();
+    form.phone = phone;
+    await askForCode(form);
+    expect(form.step).toBe('code');
     const code = await lastCode(phone);
     // Closing and opening the dialog resets its countdown; the service still keeps the minute.
-    closeLogin();
-    openLogin();
-    await sendLoginCode();
-    expect(get(loginError)).toMatch(/^验证码发送过于频繁，请 [0-9]+ 秒后再试$/);
-    expect(get(loginStep)).toBe('phone');
+    closeSignIn(form);
+    form.open();
+    await askForCode(form);
+    expect(form.error).toMatch(/^验证码发送过于频繁，请 [0-9]+ 秒后再试$/);
+    expect(form.step).toBe('phone');
     expect(await lastCode(phone)).toBe(code);
   });
 });

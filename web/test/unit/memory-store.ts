@@ -1,8 +1,8 @@
 // An in-memory KeyValueStore that behaves like localStore over the browser's local storage:
 // values kept as JSON text, read back by the same rules, and a write that can be refused.
-import { parseStoredText, type KeyValueStore } from '../../src/store/local-store';
+import { parseStoredText, type DeviceStore } from '../../src/store/local-store';
 
-export interface MemoryStore extends KeyValueStore {
+export interface MemoryStore extends DeviceStore {
   /** The raw stored texts, for inspection and for seeding damaged values. */
   readonly texts: Map<string, string>;
   /** Keys in the order they were written or removed. */
@@ -32,6 +32,11 @@ export function createMemoryStore(initial: Record<string, unknown> = {}): Memory
       store.writes.push(key);
       if (text === undefined) texts.delete(key);
       else texts.set(key, text);
+    },
+    setText(key, text) {
+      if (store.failKey === key) throw new DOMException('quota exceeded', 'QuotaExceededError');
+      store.writes.push(key);
+      texts.set(key, text);
     },
     remove(key) {
       store.writes.push(key);

@@ -1,16 +1,9 @@
 // The account actions of the settings screen: deleting the account with a code sent to the
 // account's own phone, and signing out of every device.
-import { localStore } from '../../store';
-import { DATA_OWNER_KEY, authApi, purgeAccountData, signOut } from '../../sync';
+import { authApi, currentOwner, forgetAccount, isSmsCode, signOut } from '../../sync';
 
 const CONFIRM_DELETE = '注销会删除云端账号、工资记录及本机账号副本，无法撤销。请先导出需要的数据。确认注销？';
 const CONFIRM_REVOKE = '退出当前账号所有设备？之后需要重新登录。';
-
-function ownerText(value: unknown): string {
-  if (typeof value === 'string') return value;
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
-  return '';
-}
 
 /**
  * The deletion card's state and its two requests. The screen keeps one for as long as it lives,
@@ -49,20 +42,20 @@ export class AccountDeletion {
 
   async confirm(): Promise<void> {
     if (this.busy) return;
-    if (!/^[0-9]{6}$/.test(this.code)) {
+    if (!isSmsCode(this.code)) {
       this.status = '请输入6位验证码';
       return;
     }
     if (!confirm(CONFIRM_DELETE)) return;
     this.busy = true;
     try {
-      const owner = ownerText(localStore.get(DATA_OWNER_KEY));
+      const owner = currentOwner();
       const result = await authApi.deleteAccount(this.code);
       if (result.error) {
         this.status = result.error.message;
         return;
       }
-      purgeAccountData(localStore, owner);
+      forgetAccount(owner);
       signOut();
       this.shown = false;
       this.code = '';

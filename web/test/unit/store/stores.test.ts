@@ -8,6 +8,9 @@ const sync = vi.hoisted(() => ({
   queueWorkLogDay: vi.fn((_date: string, _minutes: number, _billing: unknown): Promise<unknown> =>
     Promise.resolve({ ok: true, data: null }),
   ),
+  queueWishCreate: vi.fn((_name: string, _price: number, _clientId: string) => Promise.resolve({ ok: false })),
+  queueWishUpdate: vi.fn((_id: string | number, _patch: unknown): Promise<unknown> => Promise.resolve({ ok: true })),
+  queueWishDelete: vi.fn((_id: string | number): Promise<unknown> => Promise.resolve({ ok: true })),
 }));
 
 type StoreModule = typeof import('../../../src/store');
@@ -27,11 +30,14 @@ function seed(values: Record<string, unknown>) {
   for (const [key, value] of Object.entries(values)) localStorage.setItem(key, JSON.stringify(value));
 }
 
-/** Loads the store module afresh and connects the queue functions, as a page start does. */
+let stopFollowing: () => void = () => undefined;
+
+/** Loads the store module afresh, connects the queue functions and follows other windows, as a page start does. */
 async function start(): Promise<StoreModule> {
   vi.resetModules();
   const store = await import('../../../src/store');
   store.connectOutbox(sync);
+  stopFollowing = store.followStorageEvents([store.followStoredChange]);
   return store;
 }
 
@@ -47,6 +53,7 @@ beforeEach(() => {
   alertSpy = vi.spyOn(window, 'alert').mockImplementation(() => undefined);
 });
 afterEach(() => {
+  stopFollowing();
   vi.restoreAllMocks();
   vi.useRealTimers();
 });
@@ -355,7 +362,7 @@ describe('another window', () => {
     ['work_log', { '2025-03-09': { minutes: 7 } }, (s) => get(s.workLog), { '2025-03-09': { minutes: 7 } }],
     ['fishing_state', { isFishing: true, startAt: 3 }, (s) => get(s.fishing), { isFishing: true, startAt: 3 }],
     ['theme_mode', 'dark', (s) => [get(s.isDark), document.documentElement.classList.contains('dark')], [true, true]],
-    ['wishlist', [{ id: '1', name: '耳机', price: 1, done: false }], (s) => get(s.wishlistVersion), 1],
+    ['wishlist', [{ id: '1', name: '耳机', price: 1, done: false }], (s) => get(s.wishlist), [{ id: '1', name: '耳机', price: 1, done: false }]],
   ])('publishes what it stored under %s', async (key, value, read, expected) => {
     const s = await start();
     otherWindowWrites(key, value);
@@ -367,20 +374,34 @@ describe('another window', () => {
     const s = await start();
     localStorage.removeItem('salary_params');
     localStorage.removeItem('fishing_state');
+    localStorage.setItem('wishlist', JSON.stringify([{ id: 7, name: '伞', price: 2, done: true }]));
     otherWindowWrites('data_owner_uid', '42');
     expect(get(s.params)).toEqual(params());
     expect(get(s.fishing)).toEqual({ isFishing: false, startAt: 0 });
-    expect(get(s.wishlistVersion)).toBe(1);
+    expect(get(s.wishlist)).toEqual([{ id: 7, name: '伞', price: 2, done: true }]);
     seed({ work_log: { '2025-03-09': { minutes: 1 } } });
     window.dispatchEvent(new StorageEvent('storage', { key: null, storageArea: localStorage }));
     expect(get(s.workLog)).toEqual({ '2025-03-09': { minutes: 1 } });
+  });
+
+  it('tells every follower each key of local storage, in order, and none of session storage', async () => {
+    const s = await start();
+    const told: string[] = [];
+    const stop = s.followStorageEvents([(key) => told.push(`first ${key}`), (key) => told.push(`second ${key}`)]);
+    otherWindowWrites('veltrim_token', 'x');
+    otherWindowWrites('salary_params', params(), sessionStorage);
+    window.dispatchEvent(new StorageEvent('storage', { key: null, storageArea: localStorage }));
+    stop();
+    otherWindowWrites('work_log', {});
+    expect(told).toEqual(['first veltrim_token', 'second veltrim_token', 'first null', 'second null']);
   });
 
   it('ignores session storage and keys it does not follow', async () => {
     const s = await start();
     otherWindowWrites('salary_params', params({ monthlySalary: 5 }), sessionStorage);
     otherWindowWrites('sync_status:42', 'x');
+    otherWindowWrites('wishlist', [{ id: 7, name: '伞', price: 2, done: true }], sessionStorage);
     expect(get(s.params)).toEqual(params());
-    expect(get(s.wishlistVersion)).toBe(0);
+    expect(get(s.wishlist)).toEqual([]);
   });
 });

@@ -2,9 +2,15 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { API_BASE_URL, apiRequest, authApi, dataApi, getToken, hasToken, setToken } from '../../../src/sync';
 import { SERVICE_ORIGIN } from '../../../src/config';
+import type { MemoryStore } from '../memory-store';
+import { freshDevice } from './device';
 import { fakeFetch, okAnswer } from './fake-fetch';
 
-beforeEach(() => localStorage.clear());
+let store: MemoryStore;
+
+beforeEach(() => {
+  store = freshDevice();
+});
 afterEach(() => {
   vi.unstubAllGlobals();
   vi.useRealTimers();
@@ -14,7 +20,7 @@ describe('token', () => {
   test('is stored as bare text under veltrim_token', () => {
     expect(hasToken()).toBe(false);
     setToken('abc.def');
-    expect(localStorage.getItem('veltrim_token')).toBe('abc.def');
+    expect(store.text('veltrim_token')).toBe('abc.def');
     expect(getToken()).toBe('abc.def');
     expect(hasToken()).toBe(true);
   });

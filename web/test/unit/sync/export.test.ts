@@ -1,14 +1,18 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { localStore } from '../../../src/store';
 import { collectLocalExport, exportText, runExport, switchDataOwner, writeExportFile } from '../../../src/sync';
-import { createMemoryStore } from '../memory-store';
+import { createMemoryStore, type MemoryStore } from '../memory-store';
+import { freshDevice } from './device';
 import { fakeFetch, okAnswer } from './fake-fetch';
 
 type Shell = { __VELTRIM_SHELL__?: boolean; __VELTRIM_IPC__?: unknown };
 const shellWindow = window as unknown as Shell;
 
-beforeEach(() => localStorage.clear());
+let store: MemoryStore;
+
+beforeEach(() => {
+  store = freshDevice();
+});
 afterEach(() => {
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
@@ -195,7 +199,7 @@ describe('the export flow', () => {
     const first = runExport();
     await runExport();
     expect(fetch).toHaveBeenCalledTimes(1);
-    switchDataOwner(localStore, '77');
+    switchDataOwner(store, '77');
     release(new Response('{"code":"OK","data":{}}', { status: 200 }));
     await first;
     expect(alert.mock.calls).toEqual([['账号已切换，请重新导出']]);

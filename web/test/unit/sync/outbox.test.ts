@@ -179,8 +179,8 @@ describe('holds', () => {
   });
 });
 
-describe('advanceBase', () => {
-  it('rebases only newer queued changes of the key whose payload is an object', () => {
+describe('settle, rebasing', () => {
+  it('rebases only the other queued changes of the key whose payload is an object', () => {
     const store = createMemoryStore({
       'sync_outbox:u1': [
         { key: 'work:2025-03-03', revision: 10, payload: { minutes: 1, baseRevision: 'none' } },
@@ -190,23 +190,23 @@ describe('advanceBase', () => {
       ],
     });
     const outbox = createOutbox(store, 'u1');
-    outbox.advanceBase('work:2025-03-03', 10, 'r7');
+    outbox.settle({ key: 'work:2025-03-03', revision: 10, payload: {} }, () => 'r7');
     expect(outbox.entries()).toEqual([
-      { key: 'work:2025-03-03', revision: 10, payload: { minutes: 1, baseRevision: 'none' } },
       { key: 'work:2025-03-03', revision: 11, payload: { minutes: 2, baseRevision: 'r7' } },
       { key: 'work:2025-03-03', revision: 12, payload: [1] },
       { key: 'work:2025-03-04', revision: 13, payload: { minutes: 3, baseRevision: 'none' } },
     ]);
   });
 
-  it('rebases queued settings through advanceSettingsBase and writes even when nothing changed', () => {
+  it('rebases queued settings and writes even when nothing changed', () => {
     const store = createMemoryStore();
     const outbox = createOutbox(store, 'u1');
     outbox.put('settings', { settings: {} });
-    outbox.advanceSettingsBase(1, 9);
+    const sent = { key: 'settings', revision: 1, payload: { settings: {} } };
+    outbox.settle(sent, () => 9);
     expect(outbox.entries()[0].payload).toEqual({ settings: {}, baseRevision: 9 });
     store.writes.length = 0;
-    outbox.advanceSettingsBase(T, 10);
+    outbox.settle(sent, () => undefined);
     expect(store.writes).toEqual(['sync_outbox:u1']);
     expect(outbox.entries()[0].payload).toEqual({ settings: {}, baseRevision: 9 });
   });
@@ -290,7 +290,7 @@ describe('flush', () => {
     await outbox.flush(async (entry) => {
       if (entry.key === 'A') {
         outbox.put('A', { minutes: 5 });
-        outbox.advanceBase('A', entry.revision, 'r2');
+        outbox.settle(entry, () => 'r2');
       }
       return true;
     });

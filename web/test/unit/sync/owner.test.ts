@@ -32,6 +32,8 @@ describe('readDataOwner', () => {
     ['raw text that is not JSON', 'u-raw', 'u-raw'],
     ['an empty JSON text', '""', ''],
     ['a JSON number id', '42', '42'],
+    // 0 names no account: an empty value, as null and the empty text are.
+    ['the JSON number 0', '0', ''],
     ['JSON null', 'null', ''],
     ['an object', '{"id":1}', ''],
   ])('%s', (_name, raw, owner) => {

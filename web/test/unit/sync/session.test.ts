@@ -1,124 +1,62 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { get } from 'svelte/store';
+import { DEFAULT_PARAMS } from '../../../src/engine';
 import {
   authState,
-  checkAuth,
-  closeLogin,
-  createAvatarRefresher,
-  loggingIn,
-  loginCode,
-  loginCountdown,
-  loginError,
-  loginPhone,
-  loginSending,
-  loginStep,
-  openLogin,
-  sendLoginCode,
-  showLoginModal,
   authTip,
+  checkAuth,
+  clearSyncStatus,
+  createAvatarRefresher,
+  followStoredToken,
+  sendCode,
   setToken,
-  stopLoginCountdown,
-  submitLogin,
+  signIn,
   userLabel,
 } from '../../../src/sync';
-import { fakeFetch, okAnswer } from './fake-fetch';
+import type { MemoryStore } from '../memory-store';
+import { freshDevice } from './device';
+import { fakeFetch, okAnswer, type Answer } from './fake-fetch';
+
+const A = '10001';
+const billing = { regularHourly: 40, overtimeHourly: 60, rest: false, dailyMinutes: 480, manual: true };
+const localSettings = { ...DEFAULT_PARAMS, monthlySalary: 9000 };
+
+let store: MemoryStore;
 
 beforeEach(() => {
-  localStorage.clear();
-  loginPhone.set('');
-  loginCode.set('');
-  loginError.set('');
-  loginSending.set(false);
-  loggingIn.set(false);
-  stopLoginCountdown();
-  loginCountdown.set(0);
-  showLoginModal.set(false);
+  store = freshDevice();
+  clearSyncStatus();
 });
 afterEach(() => {
   vi.unstubAllGlobals();
   vi.useRealTimers();
 });
 
-describe('sign-in dialog', () => {
-  test.each([
-    ['1380000000', '123456', '请输入正确的手机号'],
-    ['23800000000', '123456', '请输入正确的手机号'],
-    ['1380000000a', '123456', '请输入正确的手机号'],
-    ['13800000000', '12345', '请输入 6 位验证码'],
-    ['13800000000', '12345a', '请输入 6 位验证码'],
-    ['13800000000', '1234567', '请输入 6 位验证码'],
-  ])('phone %s and code %s: %s, no request', async (phone, code, message) => {
-    const sent = fakeFetch(okAnswer());
-    loginPhone.set(phone);
-    loginCode.set(code);
-    await submitLogin();
-    expect(get(loginError)).toBe(message);
-    expect(sent).toEqual([]);
+describe('sendCode and signIn', () => {
+  test.each<[string, () => Promise<unknown>, Answer[], unknown, number, string | null]>([
+    ['a number the rules refuse asks nothing', () => sendCode('2380000000'), [okAnswer()], { ok: false, error: '请输入正确的手机号' }, 0, null],
+    ['a code sent', () => sendCode(' 13800000000 '), [okAnswer()], { ok: true }, 1, null],
+    ['a refusal without a message', () => sendCode('13800000000'), [{ status: 500, body: '{"code":"X"}' }], { ok: false, error: '请求失败(500)' }, 1, null],
+    ['a code the rules refuse asks nothing', () => signIn('13800000000', '12345'), [okAnswer()], { ok: false, error: '请输入 6 位验证码' }, 0, null],
+    ['a refused sign-in', () => signIn('13800000000', '123456'), [{ status: 400, body: '{"code":"BAD_CODE","message":"验证码错误"}' }], { ok: false, error: '验证码错误' }, 1, null],
+    ['an answer without a token', () => signIn('13800000000', '123456'), [okAnswer({})], { ok: false, error: '登录失败：服务端未返回登录凭证，请重试' }, 1, null],
+    ['a sign-in', () => signIn(' 13800000000', '123456 '), [okAnswer({ token: 'new' })], { ok: true }, 1, 'new'],
+  ])('%s', async (_name, act, answers, result, requests, token) => {
+    const sent = fakeFetch(...answers);
+    expect(await act()).toEqual(result);
+    expect(sent).toHaveLength(requests);
+    expect(sent.map((r) => JSON.parse(r.body ?? '{}').phone)).toEqual(requests === 0 ? [] : ['13800000000']);
+    expect(store.text('veltrim_token')).toBe(token);
   });
 
-  test('a code request sends the trimmed number, then counts down and refuses a second request', async () => {
-    vi.useFakeTimers();
-    const sent = fakeFetch(okAnswer());
-    openLogin();
-    loginPhone.set(' 13800000000 ');
-    await sendLoginCode();
-    expect(sent.map((r) => r.body)).toEqual(['{"phone":"13800000000","purpose":"login"}']);
-    expect(get(loginPhone)).toBe(' 13800000000 ');
-    expect([get(loginStep), get(loginCountdown)]).toEqual(['code', 60]);
-
-    await vi.advanceTimersByTimeAsync(1000);
-    expect(get(loginCountdown)).toBe(59);
-    await sendLoginCode();
-    expect(sent).toHaveLength(1);
-
-    await vi.advanceTimersByTimeAsync(59_000);
-    expect(get(loginCountdown)).toBe(0);
-    expect(vi.getTimerCount()).toBe(0);
-  });
-
-  test('closing and reopening resets the countdown so a code can be asked for at once', async () => {
-    vi.useFakeTimers();
-    const sent = fakeFetch(okAnswer());
-    openLogin();
-    loginPhone.set('13800000000');
-    await sendLoginCode();
-    await vi.advanceTimersByTimeAsync(3000);
-    closeLogin();
-    expect(get(loginCountdown)).toBe(57);
-    await vi.advanceTimersByTimeAsync(3000);
-    expect(get(loginCountdown)).toBe(57);
-    openLogin();
-    await sendLoginCode();
-    expect(sent).toHaveLength(2);
-  });
-
-  test.each([
-    [{ status: 429, body: '{"code":"LIMIT","message":"发送太频繁"}' }, '发送太频繁'],
-    [{ status: 500, body: '{"code":"X","message":""}' }, '请求失败(500)'],
-  ])('a refused code request shows its message', async (answer, message) => {
-    fakeFetch(answer);
-    loginPhone.set('13800000000');
-    await sendLoginCode();
-    expect(get(loginError)).toBe(message);
-    expect(get(loginCountdown)).toBe(0);
-  });
-
-  test('the dialog cannot be closed while signing in; an answer without a token is reported', async () => {
-    let release: (v: Response) => void = () => {};
-    vi.stubGlobal('fetch', () => new Promise<Response>((resolve) => (release = resolve)));
-    showLoginModal.set(true);
-    loginPhone.set('13800000000');
-    loginCode.set('123456');
-    const pending = submitLogin();
-    expect(get(loggingIn)).toBe(true);
-    closeLogin();
-    expect(get(showLoginModal)).toBe(true);
-    release(new Response('{"code":"OK","data":{}}', { status: 200 }));
-    await pending;
-    expect(get(loggingIn)).toBe(false);
-    expect(get(loginError)).toBe('登录失败：服务端未返回登录凭证，请重试');
-    expect(localStorage.getItem('veltrim_token')).toBeNull();
+  test('a token storage refuses is told in an alert, with no error line', async () => {
+    fakeFetch(okAnswer({ token: 'new' }));
+    store.failKey = 'veltrim_token';
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => undefined);
+    expect(await signIn('13800000000', '123456')).toEqual({ ok: false, error: '' });
+    expect(alert.mock.calls).toEqual([['本机存储失败，修改未能保存']]);
+    expect(store.text('veltrim_token')).toBeNull();
   });
 });
 
@@ -152,15 +90,68 @@ describe('a sign-in while a check with the old token still runs', () => {
       return Promise.resolve(envelope(null));
     });
     const first = checkAuth();
-    loginPhone.set('13800000000');
-    loginCode.set('123456');
-    const login = submitLogin();
+    const login = signIn('13800000000', '123456').then(() => checkAuth());
     await vi.waitFor(() => expect(checked).toEqual(['Bearer old', 'Bearer new']));
     await new Promise((resolve) => setTimeout(resolve, 20));
     answerOld(envelope({ id: 6, nickname: '旧号', avatar_url: '' }));
     await Promise.all([first, login]);
     expect([get(authState), get(userLabel), get(authTip)]).toEqual(['signed-in', '新号', '']);
-    expect(localStorage.getItem('data_owner_uid')).toBe('"7"');
+    expect(store.texts.get('data_owner_uid')).toBe('"7"');
+  });
+});
+
+describe('the session check takes only an account id that is one', () => {
+  beforeEach(() => {
+    store = freshDevice({
+      data_owner_uid: A,
+      salary_params: localSettings,
+      work_log: { '2026-03-02': { minutes: 300, updatedAt: 5, billing, modifiedAt: 5 } },
+      wishlist: [{ id: 'c1', name: '书', price: 30, done: false }],
+    });
+    setToken('t');
+  });
+
+  test.each<[string, unknown]>([
+    ['an object', { n: 1 }],
+    ['a list', [1]],
+    ['empty text', ''],
+    ['a boolean', true],
+    ['missing', undefined],
+  ])('an id that is %s: the owner and the records stay, the tip shows', async (_name, id) => {
+    const sent = fakeFetch(okAnswer({ id, nickname: '小明', avatar_url: '' }));
+    await checkAuth();
+    expect(sent).toHaveLength(1);
+    expect(store.get('data_owner_uid')).toBe(A);
+    expect(store.get('salary_params')).toEqual(localSettings);
+    expect(store.get('account_archive:[object Object]')).toBeNull();
+    expect(Object.keys(store.dump()).filter((k) => k.startsWith('account_archive:'))).toEqual([]);
+    expect(get(authState)).toBe('signed-in');
+    expect(get(authTip)).toBe('当前无法连接云端，本机数据仍可使用');
+  });
+
+  test('an id that is a number names the account', async () => {
+    fakeFetch(okAnswer({ id: 10001, nickname: '小明', avatar_url: '' }), okAnswer(null), okAnswer({}), okAnswer([]));
+    await checkAuth();
+    expect(store.get('data_owner_uid')).toBe(A);
+    expect(get(userLabel)).toBe('小明');
+    expect(get(authTip)).toBe('');
+  });
+});
+
+describe('another window signing in or out', () => {
+  test('a removed token shows signed out at once; a key other than the token is not followed', async () => {
+    const sent = fakeFetch(okAnswer({ id: 7, nickname: '小明', avatar_url: '' }));
+    setToken('t');
+    followStoredToken('veltrim_token');
+    // The check the new token started, joined.
+    await checkAuth();
+    expect([get(authState), get(userLabel)]).toEqual(['signed-in', '小明']);
+    store.remove('veltrim_token');
+    followStoredToken('salary_params');
+    expect(get(authState)).toBe('signed-in');
+    followStoredToken(null);
+    expect([get(authState), get(userLabel)]).toEqual(['signed-out', '']);
+    expect(sent.filter((r) => new URL(r.url).pathname === '/api/me')).toHaveLength(1);
   });
 });
 

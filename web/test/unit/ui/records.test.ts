@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { daysInMonth } from '../../../src/engine';
 import { firstWeekdayOfMonth, ledgerTotal, makeExtraIncomeItem, pickerLabel, sortLedger } from '../../../src/ui/ledger/ledger';
 import { occurrenceKeys, readPositiveAmount } from '../../../src/ui/shared/recordList';
-import { cleanWishName, hoursText, isWishItem, priceText } from '../../../src/ui/wishlist/wishes';
+import { cleanWishName, isWishItem } from '../../../src/store/wish';
+import { hoursText, priceText } from '../../../src/ui/wishlist/wishes';
 
 const item = (id: string, date: string, amount: unknown = 1) => ({ id, date, amount: amount as number, note: '' });
 
