@@ -36,7 +36,7 @@ import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, existsSync, statSync, writeFileSync, mkdirSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { join, extname, normalize, resolve } from 'node:path';
+import { dirname, join, extname, normalize, resolve } from 'node:path';
 import { deflateSync } from 'node:zlib';
 import { CLK_TCK, cpuTicks, processTree, pssKiB } from '../../tools/bench/proc.mjs';
 
@@ -559,8 +559,18 @@ if (opts.idleRuns) {
     if (results.get(p.label).ratioBestPss.length) console.log(line(`  ${p.label}/smaller MB`, results.get(p.label).ratioBestPss, 'x ', 2));
 }
 
-const stripped = join(mkdtempSync(join(tmpdir(), 'veltrim-size-')), 'veltrim');
-execFileSync('strip', ['-o', stripped, resolve(opts.shell)]);
-const size = statSync(stripped).size;
-console.log(`\nbinary         ${size} bytes stripped (${(size / 1024 / 1024).toFixed(2)} MiB) with the embedded front end`);
-rmSync(stripped, { force: true });
+// The executable and, beside it, the web-view module it loads at start.
+const strippedSize = (file) => {
+  const stripped = join(mkdtempSync(join(tmpdir(), 'veltrim-size-')), 'stripped');
+  execFileSync('strip', ['-o', stripped, file]);
+  const bytes = statSync(stripped).size;
+  rmSync(dirname(stripped), { recursive: true, force: true });
+  return bytes;
+};
+const mib = (bytes) => `${(bytes / 1024 / 1024).toFixed(2)} MiB`;
+const executableSize = strippedSize(resolve(opts.shell));
+const moduleFile = join(dirname(resolve(opts.shell)), 'veltrim-webview.so');
+const moduleSize = existsSync(moduleFile) ? strippedSize(moduleFile) : 0;
+const size = executableSize + moduleSize;
+console.log(`\nbinary         ${size} bytes stripped (${mib(size)}): the executable with the embedded front end ${executableSize}` +
+  (moduleSize ? `, its web-view module ${moduleSize}` : ''));
