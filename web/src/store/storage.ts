@@ -5,6 +5,7 @@ import {
   buildWorkLogEntry,
   computeDayProgressByMinute,
   formatDateKey,
+  getSlackingStart,
   hasOwn,
   isRecord,
   type BillingSnapshot,
@@ -183,9 +184,7 @@ export function createStorageService(store: KeyValueStore, options: StorageServi
     }
 
     const settings = getParams();
-    const fishing = getFishingState();
-    const slackingStart = fishing.isFishing === true && typeof fishing.startAt === 'number' ? fishing.startAt : 0;
-    const progress = computeDayProgressByMinute(settings, date, slackingStart, null);
+    const progress = computeDayProgressByMinute(settings, date, getSlackingStart(getFishingState()), null);
     const built = buildWorkLogEntry(settings, date, progress.workedMinutes, null);
     const entry = composeEntry(built, false, existing, Date.now());
     log[key] = entry;

@@ -2,6 +2,12 @@
 
 import {
   DEFAULT_PARAMS,
+  GENDERS,
+  JOB_TYPES,
+  OVERTIME_TYPES,
+  SALARY_TYPES,
+  SCHEDULE_TYPES,
+  TIME_FIELDS,
   WORK_DAYS_PER_MONTH,
   daysInMonth,
   hasOwn,
@@ -37,42 +43,16 @@ export const MAX_REGULAR_HOURLY =
 export const MAX_OVERTIME_HOURLY = MAX_REGULAR_HOURLY * MAX_PARAM_NUMBER;
 
 /** The 25 fields of a settings record, in the order of the defaults. */
-export const PARAM_FIELDS = [
-  'salaryType',
-  'monthlySalary',
-  'monthlyFund',
-  'yearlyBonus',
-  'hourlySalary',
-  'monthWorkedHours',
-  'hasLunch',
-  'workStart',
-  'workEnd',
-  'lunchStart',
-  'lunchEnd',
-  'overtimeType',
-  'weekdayOvertimeRate',
-  'weekendOvertimeRate',
-  'holidayOvertimeRate',
-  'overtimeHourly',
-  'scheduleType',
-  'payDay',
-  'joinDate',
-  'isOvertime',
-  'overtimeHours',
-  'isLeave',
-  'extraIncome',
-  'jobType',
-  'gender',
-] as const satisfies readonly (keyof SalaryParams)[];
+export const PARAM_FIELDS: readonly (keyof SalaryParams)[] = Object.freeze(
+  Object.keys(DEFAULT_PARAMS) as (keyof SalaryParams)[],
+);
 
-const TIME_FIELDS = ['workStart', 'workEnd', 'lunchStart', 'lunchEnd'] as const;
-
-const CHOICES: ReadonlyArray<readonly [string, readonly string[]]> = [
-  ['salaryType', ['monthly', 'hourly']],
-  ['scheduleType', ['double', 'single', 'alt']],
-  ['overtimeType', ['rate', 'hour']],
-  ['gender', ['男', '女']],
-  ['jobType', ['office', 'catering', 'construction', 'delivery', 'sales', 'transport']],
+const CHOICES: ReadonlyArray<readonly [keyof SalaryParams, readonly string[]]> = [
+  ['salaryType', SALARY_TYPES],
+  ['scheduleType', SCHEDULE_TYPES],
+  ['overtimeType', OVERTIME_TYPES],
+  ['gender', GENDERS],
+  ['jobType', JOB_TYPES.map((job) => job.key)],
 ];
 
 const SWITCHES = ['hasLunch', 'isLeave', 'isOvertime'] as const;

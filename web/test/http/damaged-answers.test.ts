@@ -19,8 +19,8 @@ import {
   setToken,
   userLabel,
 } from '../../src/sync';
-import { submitSignIn } from '../../src/ui/frame/signInActions';
-import { SignInForm } from '../../src/ui/frame/signInForm.svelte';
+import { submitSignIn } from '../../src/ui/frame/sign-in-actions';
+import { SignInForm } from '../../src/ui/frame/sign-in-form.svelte';
 import {
   clearFaults,
   createAccount,

@@ -16,8 +16,8 @@ import {
   switchDataOwner,
   userLabel,
 } from '../../src/sync';
-import { askForCode, closeSignIn, stopCountdown, submitSignIn } from '../../src/ui/frame/signInActions';
-import { SignInForm } from '../../src/ui/frame/signInForm.svelte';
+import { askForCode, closeSignIn, stopCountdown, submitSignIn } from '../../src/ui/frame/sign-in-actions';
+import { SignInForm } from '../../src/ui/frame/sign-in-form.svelte';
 import {
   clearFaults,
   createAccount,

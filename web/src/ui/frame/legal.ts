@@ -1,4 +1,4 @@
-// The two subjects of the legal dialog and their titles; the texts are in legalTexts.ts.
+// The two subjects of the legal dialog and their titles; the texts are in legal-texts.ts.
 
 /** What the legal dialog shows: the privacy notice or the terms of service. */
 export type LegalSubject = 'privacy' | 'service';

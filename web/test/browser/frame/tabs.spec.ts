@@ -204,7 +204,7 @@ test('only the home screen comes with the start; other screens, sheets, the sign
   expect(scripts).toContain('LoginModal');
   await page.getByRole('dialog', { name: '手机号登录' }).getByRole('button', { name: '隐私说明' }).click();
   await expect(page.getByRole('dialog', { name: '隐私说明' })).toBeVisible();
-  expect(scripts).toEqual(expect.arrayContaining(['LegalModal', 'legalTexts']));
+  expect(scripts).toEqual(expect.arrayContaining(['LegalModal', 'legal-texts']));
   expect(scripts).not.toContain('IncomeSheet');
   await page.keyboard.press('Escape');
   await page.keyboard.press('Escape');
@@ -222,5 +222,5 @@ test('only the home screen comes with the start; other screens, sheets, the sign
     expect(loadedSince(before)).toContain(chunk);
     expect(loadedSince(before)).not.toContain('index');
   }
-  expect(scripts.filter((name) => name === 'legalTexts')).toHaveLength(1);
+  expect(scripts.filter((name) => name === 'legal-texts')).toHaveLength(1);
 });

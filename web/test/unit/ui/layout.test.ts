@@ -43,15 +43,11 @@ function sourceFiles(dir = srcRoot, prefix = ''): string[] {
 const COMPONENT_NAME = /^[A-Z][A-Za-z0-9]*\.svelte$/;
 const MODULE_NAME = /^[a-z0-9]+(-[a-z0-9]+)*(\.svelte)?\.(ts|css)$/;
 
-// Still to be renamed: these names are imported from files that change with them.
-const NOT_YET_RENAMED = ['ui/frame/legalTexts.ts', 'ui/params/accountActions.svelte.ts', 'ui/shared/recordList.ts'];
-const NOT_YET_APART = ['ui/shared/recordList.ts'];
-
 describe('file names', () => {
   it('names a component in PascalCase and every other source file in kebab-case', () => {
     const misnamed = sourceFiles().filter((path) => {
       const name = path.slice(path.lastIndexOf('/') + 1);
-      return !(name.endsWith('.svelte') ? COMPONENT_NAME : MODULE_NAME).test(name) && !NOT_YET_RENAMED.includes(path);
+      return !(name.endsWith('.svelte') ? COMPONENT_NAME : MODULE_NAME).test(name);
     });
     expect(misnamed).toEqual([]);
   });
@@ -63,7 +59,7 @@ describe('file names', () => {
       const folder = path.slice(0, path.lastIndexOf('/') + 1);
       const stem = path.slice(folder.length).split('.')[0].toLowerCase();
       const other = seen.get(folder + stem);
-      if (other !== undefined && !NOT_YET_APART.includes(path) && !NOT_YET_APART.includes(other)) clashes.push(`${other} ${path}`);
+      if (other !== undefined) clashes.push(`${other} ${path}`);
       seen.set(folder + stem, path);
     }
     expect(clashes).toEqual([]);

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { daysInMonth } from '../../../src/engine';
 import { firstWeekdayOfMonth, ledgerTotal, makeExtraIncomeItem, pickerLabel, sortLedger } from '../../../src/ui/ledger/ledger';
-import { occurrenceKeys, readPositiveAmount } from '../../../src/ui/shared/recordList';
+import { occurrenceKeys, readPositiveAmount } from '../../../src/ui/shared/record-list';
 import { cleanWishName, isWishItem } from '../../../src/store/wish';
 import { hoursText, priceText } from '../../../src/ui/wishlist/wishes';
 

@@ -1,7 +1,7 @@
 // The sign-in dialog's state: whether it is shown, the phone and code fields, the step, the
 // requests under way, the resend countdown and the error line (shown by the sign-in bar too). The
 // page keeps one for as long as it lives, so the fields keep their texts between openings; the
-// dialog's requests (./signInActions) load with the dialog.
+// dialog's requests (./sign-in-actions) load with the dialog.
 
 export type SignInStep = 'phone' | 'code';
 

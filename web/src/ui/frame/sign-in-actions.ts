@@ -1,7 +1,7 @@
 // The sign-in dialog's actions: closing it, asking for a code with its resend countdown, and
 // signing in. Only the dialog calls them, so they load with it.
 import { checkAuth, sendCode, signIn, signInRefusal } from '../../sync';
-import type { SignInForm } from './signInForm.svelte';
+import type { SignInForm } from './sign-in-form.svelte';
 
 /** Seconds before another code may be asked for. */
 export const CODE_COOLDOWN_SECONDS = 60;

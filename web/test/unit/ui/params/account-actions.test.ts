@@ -2,7 +2,7 @@
 // The account deletion of the settings screen: the code rule before anything is asked, and the
 // device's data of the owner the whole program sees removed once the service has deleted the account.
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { AccountDeletion } from '../../../../src/ui/params/accountActions.svelte';
+import { AccountDeletion } from '../../../../src/ui/params/account-actions.svelte';
 import { setToken } from '../../../../src/sync';
 import type { MemoryStore } from '../../memory-store';
 import { freshDevice } from '../../sync/device';

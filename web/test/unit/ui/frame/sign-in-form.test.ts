@@ -2,8 +2,8 @@
 // The sign-in dialog's state: the rules before any request, the code request and its countdown,
 // the sign-in, and a dialog that stays while a request runs.
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { askForCode, closeSignIn, stopCountdown, submitSignIn } from '../../../../src/ui/frame/signInActions';
-import { SignInForm } from '../../../../src/ui/frame/signInForm.svelte';
+import { askForCode, closeSignIn, stopCountdown, submitSignIn } from '../../../../src/ui/frame/sign-in-actions';
+import { SignInForm } from '../../../../src/ui/frame/sign-in-form.svelte';
 import type { MemoryStore } from '../../memory-store';
 import { freshDevice } from '../../sync/device';
 import { fakeFetch, okAnswer } from '../../sync/fake-fetch';
