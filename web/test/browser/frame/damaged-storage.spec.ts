@@ -2,6 +2,7 @@
 // the key opens without an error, shows the sound records beside the damaged ones, keeps them
 // editable, and sends only sound records to the service.
 import { expect, test, type Page } from '@playwright/test';
+import { UNREADABLE_OUTBOX_ITEMS } from '../../damaged-outbox';
 import { WORKDAY, settings, typedEntry } from '../clock/fixture';
 import { readStored, seedStorage, serviceSignIn, setClock, TOKEN_KEY } from '../harness';
 import { serviceCall } from '../service';
@@ -212,15 +213,7 @@ test.describe('damaged settings and slacking state', () => {
 });
 
 test.describe('damaged outbox items', () => {
-  const HEADS: [string, unknown][] = [
-    ['null', null],
-    ['a text', 'settings'],
-    ['a number', 5],
-    ['a list', [{ key: 'settings' }]],
-    ['an object without a key', { revision: 1, payload: {} }],
-    ['an empty key', { key: '', revision: 1, payload: {} }],
-  ];
-  for (const [name, head] of HEADS) {
+  for (const [name, head] of UNREADABLE_OUTBOX_ITEMS) {
     test(`${name} at the head never holds back the sound entries behind it`, async ({ page }) => {
       const errors = watchErrors(page);
       const session = await serviceSignIn();

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import fc from 'fast-check';
 import { createOutbox, type OutboxEntry } from '../../../src/sync/outbox';
+import { UNREADABLE_OUTBOX_ITEMS as unreadable } from '../../damaged-outbox';
 import { createMemoryStore } from '../memory-store';
 
 const T = 1_750_000_000_000;
@@ -382,17 +383,6 @@ describe('items that can never be sent', () => {
     { key: 'settings', revision: 5, payload: { settings: { monthlySalary: 9000 } } },
     { key: 'work:2025-03-10', revision: 6, payload: { date: '2025-03-10', minutes: 480 } },
   ];
-  const unreadable: [string, unknown][] = [
-    ['null', null],
-    ['a text', 'settings'],
-    ['a number', 5],
-    ['a list', [{ key: 'settings' }]],
-    ['an object without a key', { revision: 1, payload: {} }],
-    ['an empty key', { key: '', revision: 1, payload: {} }],
-    ['a key that is not a text', { key: 7, revision: 1, payload: {} }],
-    ['an enormous text', 'x'.repeat(100_000)],
-  ];
-
   it.each(unreadable)('are removed when the outbox is read: %s at the head', (_name, item) => {
     const store = createMemoryStore({ 'sync_outbox:u1': [item, sound[0], item, sound[1]] });
     const outbox = createOutbox(store, 'u1');
