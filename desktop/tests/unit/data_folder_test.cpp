@@ -86,26 +86,10 @@ TEST_F(DataFolder, AFolderThatCannotBeMadeIsReportedWithItsReason) {
 // Runs the check in a child process after `arrange` (which returns false when it cannot set the
 // case up); the check's answer, or none when the case could not be arranged.
 std::optional<std::string> check_in_child(const fs::path& folder, const std::function<bool()>& arrange) {
-    int out[2];
-    if (pipe(out) != 0) return std::nullopt;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(out[0]);
-        if (!arrange()) _exit(2);
+    return test_files::in_child(false, arrange, [&] {
         auto answer = failure(prepare_data_folder(folder));
-        std::string text = answer ? *answer : "usable";
-        if (write(out[1], text.data(), text.size()) < 0) _exit(3);
-        _exit(0);
-    }
-    close(out[1]);
-    std::string text;
-    char buf[512];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return text;
+        return answer ? *answer : std::string("usable");
+    });
 }
 
 // A read-only mount stops root as well; it needs a mount namespace of the test's own.

@@ -241,33 +241,6 @@ TEST_F(TempFolder, AReplacedFileKeepsItsModeAndALinkKeepsPointingAtItsFile) {
 }
 
 
-// Runs the body in a child process; with `other_user`, as another user (nobody) when the test runs
-// as root, whom permission bits do not stop. `arrange` runs first, still as the test's user, and
-// returns false when the case cannot be set up here. The body's answer, or none when it could not
-// run.
-std::optional<std::string> in_child(bool other_user, const std::function<bool()>& arrange,
-                                    const std::function<std::string()>& body) {
-    int out[2];
-    if (pipe(out) != 0) return std::nullopt;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(out[0]);
-        if (!arrange()) _exit(2);
-        if (other_user && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-        const std::string text = body();
-        if (write(out[1], text.data(), text.size()) < 0) _exit(3);
-        _exit(0);
-    }
-    close(out[1]);
-    std::string text;
-    char buf[512];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return text;
-}
 
 ino_t inode_of(const fs::path& path) {
     struct stat st{};
@@ -281,7 +254,7 @@ TEST_F(TempFolder, AWritableFileInAFolderThatTakesNoNewFilesIsWrittenInPlace) {
     fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     const std::string text = "{\n  \"schemaVersion\": 1\n}";
     auto write_as_other_user = [&](const fs::path& path) {
-        return in_child(true, [] { return true; }, [&] {
+        return test_files::in_child(true, [] { return true; }, [&] {
             auto outcome = write_file(FileWrite{path.string(), path.string()},
                                       std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
             return failure(outcome).value_or("written");
@@ -349,7 +322,7 @@ TEST_F(TempFolder, AWritableFileOnAReadOnlyMountIsWrittenInPlace) {
     fs::create_directory(folder);
     std::ofstream(file) << "the previous export";
     const std::string text = "{\"schemaVersion\": 1}";
-    auto answer = in_child(
+    auto answer = test_files::in_child(
         false,
         [&] {
             return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&

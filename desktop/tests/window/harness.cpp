@@ -413,10 +413,8 @@ SessionBus::~SessionBus() {
     unsetenv("NO_AT_BRIDGE");
 }
 
-std::string settings_export_script() {
+std::string click_export_script() {
     return R"JS(
-      const wish = [{ id: '1700000000000', name: '降噪耳机', price: 399, done: false }];
-      localStorage.setItem('wishlist', JSON.stringify(wish));
       const until = async (find, what) => {
         for (let i = 0; i < 200; i++) {
           const found = find();
@@ -429,8 +427,14 @@ std::string settings_export_script() {
       tabs[4].click();
       const button = await until(() => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '导出账号与本机数据'), 'export button');
       button.click();
-      return { clicked: true };
     )JS";
+}
+
+std::string settings_export_script() {
+    return R"JS(
+      const wish = [{ id: '1700000000000', name: '降噪耳机', price: 399, done: false }];
+      localStorage.setItem('wishlist', JSON.stringify(wish));
+    )JS" + click_export_script() + "return { clicked: true };";
 }
 
 void expect_settings_export(Shell& shell, const fs::path& chosen) {

@@ -155,6 +155,8 @@ private:
 // shell's save_answer) and the file. The page script for ShellOptions::script, and the checks of
 // what the shell then reports and writes into `chosen`.
 std::string settings_export_script();
+// The part of it that opens the settings screen and presses the export button.
+std::string click_export_script();
 void expect_settings_export(Shell& shell, const fs::path& chosen);
 
 }  // namespace veltrim::testing

@@ -770,19 +770,7 @@ TEST(ShellWindow, ASaveDialogOfAReloadedPageClosesAndTheNewPageHearsNothing) {
     options.home = home.path();
     options.save_answer = "dialog";
     // The export as the user starts it; once the dialog has taken the focus, the page reloads.
-    options.script = R"JS(
-      const until = async (find, what) => {
-        for (let i = 0; i < 200; i++) {
-          const found = find();
-          if (found) return found;
-          await new Promise((r) => setTimeout(r, 50));
-        }
-        throw new Error('no ' + what);
-      };
-      const tabs = await until(() => { const t = document.querySelectorAll('.tab-item'); return t.length === 5 ? t : null; }, 'tab bar');
-      tabs[4].click();
-      const button = await until(() => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '导出账号与本机数据'), 'export button');
-      button.click();
+    options.script = click_export_script() + R"JS(
       (async () => {
         for (let i = 0; i < 400 && document.hasFocus(); i++) await new Promise((r) => setTimeout(r, 50));
         await new Promise((r) => setTimeout(r, 1000));
