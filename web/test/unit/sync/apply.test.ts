@@ -7,10 +7,8 @@ import type { OutboxEntry } from '../../../src/sync';
 import { createMemoryStore, type MemoryStore } from '../memory-store';
 import { freshDevice } from './device';
 import { okAnswer } from './fake-fetch';
+import { A, DAY, billing } from './fixtures';
 
-const A = '10001';
-const DAY = '2026-03-02';
-const billing = { regularHourly: 40, overtimeHourly: 60, rest: false, dailyMinutes: 480, manual: true };
 
 beforeEach(() => {
   clearSyncStatus();

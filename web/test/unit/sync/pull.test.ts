@@ -5,13 +5,8 @@ import { clearSyncStatus, createChangeGuard, pullAfterSessionCheck, readJson, se
 import { createMemoryStore, type MemoryStore } from '../memory-store';
 import { freshDevice } from './device';
 import { okAnswer, type Answer } from './fake-fetch';
+import { A, DAY, billing, localSettings, localDay, localWishes } from './fixtures';
 
-const A = '10001';
-const DAY = '2026-03-02';
-const billing = { regularHourly: 40, overtimeHourly: 60, rest: false, dailyMinutes: 480, manual: true };
-const localSettings = { ...DEFAULT_PARAMS, monthlySalary: 9000 };
-const localDay = { minutes: 300, updatedAt: 5, billing, modifiedAt: 5 };
-const localWishes = [{ id: 'c1', name: '书', price: 30, done: false }];
 
 afterEach(() => {
   vi.unstubAllGlobals();

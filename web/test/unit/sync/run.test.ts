@@ -7,10 +7,8 @@ import { clearSyncStatus, createOutbox, flushOutbox, setToken, syncStatus } from
 import type { MemoryStore } from '../memory-store';
 import { freshDevice } from './device';
 import { fakeFetch, okAnswer } from './fake-fetch';
+import { A, DAY, billing } from './fixtures';
 
-const A = '10001';
-const DAY = '2026-03-02';
-const billing = { regularHourly: 40, overtimeHourly: 60, rest: false, dailyMinutes: 480, manual: true };
 
 let store: MemoryStore;
 

@@ -1,7 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { get } from 'svelte/store';
-import { DEFAULT_PARAMS } from '../../../src/engine';
 import {
   authState,
   authTip,
@@ -17,10 +16,8 @@ import {
 import type { MemoryStore } from '../memory-store';
 import { freshDevice } from './device';
 import { fakeFetch, okAnswer, type Answer } from './fake-fetch';
+import { A, billing, localSettings } from './fixtures';
 
-const A = '10001';
-const billing = { regularHourly: 40, overtimeHourly: 60, rest: false, dailyMinutes: 480, manual: true };
-const localSettings = { ...DEFAULT_PARAMS, monthlySalary: 9000 };
 
 let store: MemoryStore;
 
