@@ -10,7 +10,6 @@ import { freshDevice } from './device';
 import { fakeFetch, okAnswer } from './fake-fetch';
 import { A, DAY, billing, localSettings, localDay, localWishes } from './fixtures';
 
-
 let store: MemoryStore;
 
 beforeEach(() => {

@@ -9,7 +9,6 @@ import { freshDevice } from './device';
 import { okAnswer } from './fake-fetch';
 import { A, DAY, billing } from './fixtures';
 
-
 beforeEach(() => {
   clearSyncStatus();
 });

@@ -7,7 +7,6 @@ import { freshDevice } from './device';
 import { okAnswer, type Answer } from './fake-fetch';
 import { A, DAY, billing, localSettings, localDay, localWishes } from './fixtures';
 
-
 afterEach(() => {
   vi.unstubAllGlobals();
 });

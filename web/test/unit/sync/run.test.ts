@@ -9,7 +9,6 @@ import { freshDevice } from './device';
 import { fakeFetch, okAnswer } from './fake-fetch';
 import { A, DAY, billing } from './fixtures';
 
-
 let store: MemoryStore;
 
 beforeEach(() => {

@@ -18,7 +18,6 @@ import { freshDevice } from './device';
 import { fakeFetch, okAnswer, type Answer } from './fake-fetch';
 import { A, billing, localSettings } from './fixtures';
 
-
 let store: MemoryStore;
 
 beforeEach(() => {
