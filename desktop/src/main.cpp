@@ -30,7 +30,9 @@ int main() {
     const auto loaded = veltrim::load_webview_module(
         veltrim::webview_module_candidates(veltrim::executable_path(), VELTRIM_WEBVIEW_MODULE_DIR));
     if (!loaded) {
-        veltrim::platform::gtk::show_missing_runtime_dialog();
+        // The dialog names the web view's library; a module of another build is a broken install,
+        // told on standard error alone.
+        if (loaded.error().kind == veltrim::ErrorKind::NotFound) veltrim::platform::gtk::show_missing_runtime_dialog();
         // The text without its full stop, then what the loader said.
         const std::string text = veltrim::platform::gtk::kMissingRuntimeText;
         std::cerr << "Failed to setup app: " << text.substr(0, text.size() - 1) << " (" << loaded.error().message << ")\n";

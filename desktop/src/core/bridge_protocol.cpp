@@ -38,10 +38,7 @@ Answer answer(CallId call, Result<json::Value> outcome) { return Answer{call, st
 
 BridgeProtocol::BridgeProtocol(std::string window_label, const PermissionTable& permissions, std::set<Service> services,
                                GrantedPaths& granted)
-    : label_(std::move(window_label)), permissions_(permissions), services_(std::move(services)), granted_(granted) {
-    // No document yet: the first one's bridge introduces itself once it is committed.
-    awaiting_key_ = false;
-}
+    : label_(std::move(window_label)), permissions_(permissions), services_(std::move(services)), granted_(granted) {}
 
 BridgeProtocol::Step BridgeProtocol::receive(PageMessage message) {
     const CallId call = ++next_call_;

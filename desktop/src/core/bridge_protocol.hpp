@@ -124,7 +124,7 @@ private:
     GrantedPaths& granted_;
 
     std::string key_;
-    bool awaiting_key_ = true;
+    bool awaiting_key_ = false;  // no document yet: the first one's bridge introduces itself once committed
     std::map<std::int64_t, Transfer> transfers_;
     std::set<std::int64_t> closed_transfers_;
     std::map<CallId, Waiting> pending_;

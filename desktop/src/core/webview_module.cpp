@@ -9,6 +9,9 @@ namespace veltrim {
 namespace fs = std::filesystem;
 
 std::vector<fs::path> webview_module_candidates(const fs::path& executable, const fs::path& installed_dir) {
+    // Without the executable's own place there is nowhere safe to look: a bare name would be
+    // searched on the loader's path, a relative one below the working folder.
+    if (!executable.is_absolute()) return {};
     const fs::path folder = executable.parent_path();
     std::vector<fs::path> out{folder / platform::kWebViewModuleFile};
     fs::path installed = (folder / installed_dir / platform::kWebViewModuleFile).lexically_normal();
@@ -30,7 +33,7 @@ Result<const platform::Backend*> load_webview_module(const std::vector<fs::path>
     void* handle = dlopen(chosen->c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
-        return make_error(ErrorKind::Setup, why ? why : "cannot load " + chosen->string());
+        return make_error(ErrorKind::NotFound, why ? why : "cannot load " + chosen->string());
     }
     auto entry = reinterpret_cast<platform::BackendEntry>(dlsym(handle, platform::kWebViewModuleEntry));
     if (!entry) {

@@ -30,6 +30,10 @@ TEST(WebViewModule, CandidatesAreTheExecutablesFolderThenThePrivateLibraryFolder
          {"/tmp/stage/usr/local/bin/veltrim-webview.so", "/tmp/stage/usr/local/lib/veltrim/veltrim-webview.so"}},
         // a prefix whose library folder is the binary folder: one place only
         {"/opt/veltrim/veltrim", ".", {"/opt/veltrim/veltrim-webview.so"}},
+        // its own path unknown or relative: no place that the working folder or the loader's
+        // search path could supply
+        {"", "../lib/veltrim", {}},
+        {"build/desktop/veltrim", "../lib/veltrim", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(webview_module_candidates(c.executable, c.installed_dir), c.expected) << c.executable;
@@ -51,19 +55,20 @@ TEST(WebViewModule, ReportsWhyNoBackendCouldBeLoaded) {
     struct Case {
         const char* name;
         std::vector<fs::path> candidates;
+        ErrorKind kind;  // NotFound: what the missing-runtime dialog is for
         std::string says;
     };
     const Case cases[] = {
-        {"no candidate exists: the first is named", {dir / "a.so", dir / "b.so"}, (dir / "a.so").string()},
-        {"a file that is no library", {dir / "empty.so"}, "file too short"},
-        {"a library without the entry point", {VELTRIM_ENTRYLESS_MODULE}, "is not the shell's web-view module"},
-        {"a module of another build", {VELTRIM_FOREIGN_MODULE}, "belongs to another build of the shell"},
-        {"nowhere to look", {}, "no place to look"},
+        {"no candidate exists: the first is named", {dir / "a.so", dir / "b.so"}, ErrorKind::NotFound, (dir / "a.so").string()},
+        {"a file that is no library", {dir / "empty.so"}, ErrorKind::NotFound, "file too short"},
+        {"a library without the entry point", {VELTRIM_ENTRYLESS_MODULE}, ErrorKind::Setup, "is not the shell's web-view module"},
+        {"a module of another build", {VELTRIM_FOREIGN_MODULE}, ErrorKind::Setup, "belongs to another build of the shell"},
+        {"nowhere to look", {}, ErrorKind::Setup, "no place to look"},
     };
     for (const auto& c : cases) {
         const auto loaded = load_webview_module(c.candidates);
         ASSERT_FALSE(loaded) << c.name;
-        EXPECT_EQ(loaded.error().kind, ErrorKind::Setup) << c.name;
+        EXPECT_EQ(loaded.error().kind, c.kind) << c.name;
         EXPECT_NE(loaded.error().message.find(c.says), std::string::npos) << c.name << ": " << loaded.error().message;
     }
     fs::remove_all(dir);
