@@ -1,6 +1,6 @@
 // The program as a Linux user gets it: the release build installed into a scratch DESTDIR (the
-// files, the desktop entry, the AppStream metadata, the icons, the installed binary in a real
-// window), and the Debian package built from the same install.
+// files, the desktop entry, the AppStream metadata, the icons, the manual page, the installed
+// binary in a real window), and the Debian package built from the same install.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -214,9 +214,9 @@ TEST_F(Installed, TheManualPageFormatsCleanlyAndNamesWhatTheProgramUses) {
     const CommandOutput shown = run_capture({"man", "-E", "UTF-8", "-l", page}, {{"MANWIDTH", "1000"}, {"LC_ALL", "C.UTF-8"}});
     ASSERT_EQ(shown.code, 0) << shown.output;
     const std::string id = app_json()["identifier"].get<std::string>();
-    for (const std::string& part :
-         {std::string("veltrim - desktop salary clock"), app_json()["app"]["windows"][0]["title"].get<std::string>(), "veltrim " + app_version(),
-          std::string(kCompositingVariable), "$XDG_DATA_HOME/" + id, "~/.local/share/" + id, "$XDG_CACHE_HOME/" + id})
+    for (const std::string& part : {std::string("veltrim - desktop salary clock"), app_json()["app"]["windows"][0]["title"].get<std::string>(),
+                                    "veltrim " + app_version(), std::string(kCompositingVariable), "$XDG_DATA_HOME/" + id,
+                                    "~/.local/share/" + id, "$XDG_CACHE_HOME/" + id})
         EXPECT_NE(shown.output.find(part), std::string::npos) << part << " in\n" << shown.output;
     // The exit statuses, each a tag of its own.
     std::set<std::string> statuses;
@@ -341,11 +341,8 @@ TEST_F(Package, HoldsTheInstallForUsrAndItsDocumentation) {
 
 TEST_F(Package, LintianFindsNoErrorsOrWarnings) {
     const CommandOutput lint = run_capture({"lintian", "--no-tag-display-limit", deb_.string()});
-    const std::regex tag(R"(^([EW]): veltrim[^:]*: ([a-z0-9-]+))");
-    for (const auto& line : lines_of(lint.output)) {
-        std::smatch m;
-        EXPECT_FALSE(std::regex_search(line, m, tag)) << line;
-    }
+    const std::regex tag(R"(^[EW]: veltrim)");
+    for (const auto& line : lines_of(lint.output)) EXPECT_FALSE(std::regex_search(line, tag)) << line;
     EXPECT_NE(lint.code, 2) << lint.output;  // 2: lintian itself failed
 }
 
