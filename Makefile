@@ -52,8 +52,8 @@ desktop: $(WEB_DIST)
 	cmake --build $(BUILD_DIR) -j2
 
 # The installed program (bin/veltrim, its web-view module, the desktop entry, the AppStream
-# metadata and the icons), built for PREFIX (default /usr/local) in the release build's folder;
-# DESTDIR is honoured. `make uninstall` removes what the last install from that folder wrote.
+# metadata, the icons and the manual page), built for PREFIX (default /usr/local) in the release
+# build's folder; DESTDIR is honoured. `make uninstall` removes what the last install from that folder wrote.
 PREFIX ?= /usr/local
 install: $(WEB_DIST)
 	cmake -S desktop -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null

@@ -53,8 +53,11 @@ DEBIAN_PACKAGES=(
   # the window tests under Wayland: weston's headless compositor, and libweston's headers for
   # the tests' module that closes windows as a compositor does
   weston libweston-10-dev
+  # a font for the program's Simplified Chinese texts (the package depends on one, this one
+  # first), which the browser tests and screenshots draw with too
+  fonts-noto-cjk
   # browser tests and screenshots
-  chromium fonts-noto-cjk fonts-noto-color-emoji
+  chromium fonts-noto-color-emoji
   # the worker-picture generator
   librsvg2-bin webp
 )

@@ -4,9 +4,10 @@
 #
 #   packaging/build-deb.sh <build dir> <output dir>
 #
-# The runtime dependencies are computed from the installed binaries by dpkg-shlibdeps. No
-# maintainer scripts: dpkg's triggers of the icon theme and of the desktop database pick up the
-# installed icons and desktop entry.
+# The runtime dependencies are computed from the installed binaries by dpkg-shlibdeps; beside
+# them the package asks for a font with the glyphs of its Simplified Chinese texts, one of those
+# Debian ships. No maintainer scripts: dpkg's triggers of the icon theme and of the desktop
+# database pick up the installed icons and desktop entry.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
@@ -48,6 +49,8 @@ install -m 644 "$here/copyright" "$doc/copyright"
 # A native package (its version has no Debian revision): the changelog is changelog.gz.
 gzip -9n -c "$here/changelog" > "$doc/changelog.gz"
 chmod 644 "$doc/changelog.gz"
+# Manual pages go compressed in the same way.
+find "$root/usr/share/man" -type f ! -name '*.gz' -exec gzip -9n {} +
 
 install -d -m 755 "$root/DEBIAN"  # also where dpkg-shlibdeps tells the package's folder by
 mapfile -t elf < <(cd "$root" && find . -type f -exec sh -c 'head -c 4 "$1" | grep -q "ELF"' _ {} \; -print | sed 's|^\./||' | sort)
@@ -57,6 +60,8 @@ depends=$(cd "$work/src" && dpkg-shlibdeps -O "${elf[@]/#/-edebian/$name/}" 2>"$
 }
 if [ -s "$work/shlibdeps.log" ]; then cat "$work/shlibdeps.log" >&2; fi
 [ -n "$depends" ] || { echo "build-deb: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+# Every text is Simplified Chinese: a font with its glyphs, first the one tools/setup.sh installs.
+cjk_fonts="fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei"
 
 (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) > "$root/DEBIAN/md5sums"
 chmod 644 "$root/DEBIAN/md5sums"
@@ -67,7 +72,7 @@ Version: $version
 Architecture: $arch
 Maintainer: $maintainer
 Installed-Size: $size
-Depends: $depends
+Depends: $depends, $cjk_fonts
 Section: utils
 Priority: optional
 Description: $summary: salary clock for the desktop

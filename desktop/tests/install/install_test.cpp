@@ -1,6 +1,6 @@
 // The program as a Linux user gets it: the release build installed into a scratch DESTDIR (the
-// files, the desktop entry, the AppStream metadata, the icons, the installed binary in a real
-// window), and the Debian package built from the same install.
+// files, the desktop entry, the AppStream metadata, the icons, the manual page, the installed
+// binary in a real window), and the Debian package built from the same install.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include "core/compositing.hpp"
+#include "core/startup.hpp"
 #include "harness.hpp"
 
 namespace veltrim::testing {
@@ -49,6 +51,7 @@ std::set<std::string> expected_files(const std::string& libdir) {
         "share/applications/com.veltrim.app.desktop",
         "share/metainfo/com.veltrim.app.metainfo.xml",
         "share/icons/hicolor/scalable/apps/com.veltrim.app.svg",
+        "share/man/man1/veltrim.1",
     };
     for (const char* size : {"16x16", "24x24", "32x32", "48x48", "64x64", "128x128", "128x128@2", "256x256"})
         files.insert(std::string("share/icons/hicolor/") + size + "/apps/com.veltrim.app.png");
@@ -115,7 +118,7 @@ protected:
     static inline fs::path root_;
 };
 
-TEST_F(Installed, PutsDownTheProgramItsModuleEntryMetadataAndIconsAndNothingElse) {
+TEST_F(Installed, PutsDownTheProgramItsModuleEntryMetadataIconsAndManualPageAndNothingElse) {
     EXPECT_EQ(files_below(stage_->path()), [&] {
         std::set<std::string> out;
         for (const auto& f : expected_files(libdir_)) out.insert((fs::path(prefix_).relative_path() / f).string());
@@ -198,6 +201,32 @@ TEST_F(Installed, EveryIconIsTheSizeItsFolderSays) {
     EXPECT_EQ(checked, 9);
 }
 
+// The manual page reads without a remark from groff (as it stands, and through man as lintian
+// runs it) and tells what the program really reads, writes and returns.
+TEST_F(Installed, TheManualPageFormatsCleanlyAndNamesWhatTheProgramUses) {
+    const std::string page = (root_ / "share/man/man1/veltrim.1").string();
+    for (const std::string& formatter : {std::string("groff -man -Tutf8 -ww"), std::string("man --warnings -E UTF-8 -l -Tutf8 -Z")}) {
+        const CommandOutput remarks = run_capture({"sh", "-c", formatter + " \"$1\" >/dev/null", "sh", page});
+        EXPECT_EQ(remarks.code, 0) << formatter;
+        EXPECT_EQ(remarks.output, "") << formatter;
+    }
+    // Wide enough that no paragraph is broken or hyphenated.
+    const CommandOutput shown = run_capture({"man", "-E", "UTF-8", "-l", page}, {{"MANWIDTH", "1000"}, {"LC_ALL", "C.UTF-8"}});
+    ASSERT_EQ(shown.code, 0) << shown.output;
+    const std::string id = app_json()["identifier"].get<std::string>();
+    for (const std::string& part : {std::string("veltrim - desktop salary clock"), app_json()["app"]["windows"][0]["title"].get<std::string>(),
+                                    "veltrim " + app_version(), std::string(kCompositingVariable), "$XDG_DATA_HOME/" + id,
+                                    "~/.local/share/" + id, "$XDG_CACHE_HOME/" + id})
+        EXPECT_NE(shown.output.find(part), std::string::npos) << part << " in\n" << shown.output;
+    // The exit statuses, each a tag of its own.
+    std::set<std::string> statuses;
+    for (const auto& line : lines_of(shown.output)) {
+        std::smatch m;
+        if (std::regex_match(line, m, std::regex(R"(\s+(\d+)\s{2,}\S.*)"))) statuses.insert(m[1]);
+    }
+    EXPECT_EQ(statuses, (std::set<std::string>{"0", std::to_string(START_FAILURE_EXIT_CODE)})) << shown.output;
+}
+
 TEST_F(Installed, TheInstalledBinaryOpensTheHomeScreenUnderItsDesktopIdentity) {
     ASSERT_TRUE(installed("openbox")) << "openbox is missing: run tools/setup.sh";
     TempDir home;
@@ -245,7 +274,27 @@ std::string control_field(const std::string& info, const std::string& field) {
     return {};
 }
 
-TEST_F(Package, NamesItsDependenciesAsTheBinariesNeedThem) {
+// A relationship field: its relations, each as the names of its alternatives (without versions or
+// architectures).
+std::vector<std::vector<std::string>> relations_of(const std::string& field) {
+    std::vector<std::vector<std::string>> out;
+    std::istringstream relations(field);
+    std::string relation;
+    while (std::getline(relations, relation, ',')) {
+        std::vector<std::string>& names = out.emplace_back();
+        std::istringstream alternatives(relation);
+        std::string alternative;
+        while (std::getline(alternatives, alternative, '|')) {
+            std::istringstream words(alternative);
+            std::string name;
+            words >> name;
+            names.push_back(name.substr(0, name.find(':')));
+        }
+    }
+    return out;
+}
+
+TEST_F(Package, NamesItsDependenciesAsTheBinariesNeedThemAndACjkFont) {
     EXPECT_EQ(deb_.filename().string(),
               "veltrim_" + app_version() + "_" + first_line({"dpkg", "--print-architecture"}) + ".deb");
     const CommandOutput info = run_capture({"dpkg-deb", "--info", deb_.string()});
@@ -255,6 +304,13 @@ TEST_F(Package, NamesItsDependenciesAsTheBinariesNeedThem) {
     const std::string depends = control_field(info.output, "Depends");
     for (const char* library : {"libwebkit2gtk-4.1-0 (>= ", "libgtk-3-0 (>= ", "libc6 (>= ", "libbrotli1"})
         EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
+    // Every text is Simplified Chinese: one relation asks for a font with its glyphs, any of the
+    // CJK fonts Debian ships, Noto CJK first.
+    const std::vector<std::vector<std::string>> relations = relations_of(depends);
+    EXPECT_EQ(std::count(relations.begin(), relations.end(),
+                         std::vector<std::string>{"fonts-noto-cjk", "fonts-wqy-microhei", "fonts-wqy-zenhei"}),
+              1)
+        << depends;
     // No maintainer scripts: dpkg's triggers refresh the icon cache and the desktop database.
     for (const char* script : {"postinst", "postrm", "preinst", "prerm"})
         EXPECT_EQ(info.output.find(std::string(" ") + script + " "), std::string::npos) << script;
@@ -274,28 +330,20 @@ TEST_F(Package, HoldsTheInstallForUsrAndItsDocumentation) {
     std::set<std::string> expected;
     for (const auto& f : expected_files("lib/" + first_line({"dpkg-architecture", "-qDEB_HOST_MULTIARCH"})))
         expected.insert("usr/" + f);
+    // Debian keeps manual pages compressed.
+    ASSERT_EQ(expected.erase("usr/share/man/man1/veltrim.1"), 1u);
+    expected.insert("usr/share/man/man1/veltrim.1.gz");
     // Debian's own two files beside the install: the copyright and the changelog.
     expected.insert("usr/share/doc/veltrim/copyright");
     expected.insert("usr/share/doc/veltrim/changelog.gz");
     EXPECT_EQ(files, expected);
 }
 
-TEST_F(Package, LintianFindsNoErrors) {
+TEST_F(Package, LintianFindsNoErrorsOrWarnings) {
     const CommandOutput lint = run_capture({"lintian", "--no-tag-display-limit", deb_.string()});
-    // Warnings that stay, each for its reason: no manual page, because a desktop program started
-    // from the menu takes no arguments and the install is the program, its entry, metadata and icons.
-    const std::set<std::string> accepted = {"no-manual-page"};
-    const std::regex tag(R"(^([EW]): veltrim[^:]*: ([a-z0-9-]+))");
-    int remarks = 0;
-    for (const auto& line : lines_of(lint.output)) {
-        std::smatch m;
-        if (!std::regex_search(line, m, tag)) continue;
-        ++remarks;
-        EXPECT_FALSE(m[1] == "E") << line;
-        EXPECT_TRUE(accepted.count(m[2].str())) << "a warning nobody accepted: " << line;
-    }
+    const std::regex tag(R"(^[EW]: veltrim)");
+    for (const auto& line : lines_of(lint.output)) EXPECT_FALSE(std::regex_search(line, tag)) << line;
     EXPECT_NE(lint.code, 2) << lint.output;  // 2: lintian itself failed
-    EXPECT_LE(remarks, 1) << lint.output;
 }
 
 // dpkg installs the package into a throw-away root whose package database is the machine's, so
