@@ -114,7 +114,6 @@ void Runtime::create_window(const MainWindowSettings& s) {
     host.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     GtkWindow* window = host.window;
     gtk_window_set_title(window, s.title.c_str());
-    gtk_window_set_default_size(window, static_cast<int>(s.width), static_cast<int>(s.height));
     GdkGeometry geometry{};
     int hints = 0;
     if (s.max_width || s.max_height) {
@@ -161,11 +160,9 @@ void Runtime::create_window(const MainWindowSettings& s) {
     webkit_settings_set_enable_javascript(settings, !s.javascript_disabled);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     tune_web_view_settings(settings, compositing_);
-    // The least size is the web view's, to which GTK adds the title bar and shadow it draws itself
-    // (on Wayland); a geometry hint on the window would count them in and leave the page smaller.
-    if (s.min_width || s.min_height)
-        gtk_widget_set_size_request(GTK_WIDGET(host.view), static_cast<int>(s.min_width.value_or(0)),
-                                    static_cast<int>(s.min_height.value_or(0)));
+    host.fit = std::make_unique<WindowFit>(
+        window, host.view, PixelSize{static_cast<int>(s.width), static_cast<int>(s.height)},
+        PixelSize{static_cast<int>(s.min_width.value_or(0)), static_cast<int>(s.min_height.value_or(0))});
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(host.view));  // the window owns the view
     g_signal_connect(host.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(host.view, "load-changed", G_CALLBACK(on_load_changed), &host);
@@ -192,6 +189,7 @@ void Runtime::create_window(const MainWindowSettings& s) {
 }
 
 void Runtime::window_destroyed(WindowHost& host) {
+    host.fit.reset();
     host.window = nullptr;
     host.view = nullptr;
     if (--open_ == 0) gtk_main_quit();

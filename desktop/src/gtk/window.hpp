@@ -22,6 +22,7 @@
 #include "core/file_write.hpp"
 #include "core/platform.hpp"
 #include "gobject_ptr.hpp"
+#include "window_fit.hpp"
 
 namespace veltrim::platform::gtk {
 
@@ -35,6 +36,7 @@ struct WindowHost {
     GtkWindow* window = nullptr;  // owned by GTK's window list until destroyed
     WebKitWebView* view = nullptr;
     GObjectPtr<WebKitUserContentManager> content;
+    std::unique_ptr<WindowFit> fit;  // the window's size in the page's zoom, while the window lives
     // The bridge's protocol, and what it waits on: the replies of the calls not answered yet
     // and the save dialogs open over this window, each with the means to close it.
     std::unique_ptr<BridgeProtocol> bridge;

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iostream>
 #include <sstream>
 #include <cstdlib>
 #include <fstream>
@@ -810,6 +812,68 @@ TEST(ShellWindow, ASaveDialogOfAReloadedPageClosesAndTheNewPageHearsNothing) {
     close_window(window->id);
     EXPECT_EQ(shell.wait_exit(), 0);
     EXPECT_TRUE(events_of(shell.events(), "dialog").empty()) << "the old export spoke up as the window closed";
+}
+
+}  // namespace
+}  // namespace veltrim::testing
+
+namespace veltrim::testing {
+namespace {
+
+// The desktop's text at 1.5 (what a "large text" setting gives): the web view zooms the page by
+// 1.5, so the window grows with it and the page keeps its 420 x 780 CSS pixels (held by this
+// 1280 x 1024 screen in height) and never gets below 360 x 640, however small the window is
+// made. A text size changed while the window is open is followed.
+TEST(ShellWindow, WithTheDesktopsTextScaledThePageIsNeverLaidOutBelowItsLeastSize) {
+    ASSERT_TRUE(installed("xdotool")) << "xdotool is missing: run tools/setup.sh";
+    TempDir home;
+    ShellOptions options;
+    options.home = home.path();
+    options.env["GDK_DPI_SCALE"] = "1.5";
+    options.script = layout_script_prelude() + R"JS(
+      const resized = (why) => new Promise((resolve) => {
+        addEventListener('resize', () => setTimeout(resolve, 700), { once: true });
+        setTimeout(resolve, 20000);
+        if (why) alert(why);
+      });
+      const opened = measure();
+      await resized('measured');  // the test makes the window as small as it may be
+      const least = measure();
+      // The desktop sets its text to twice the standard size (192 dpi, with GDK_DPI_SCALE zoom 3).
+      await resized('veltrim-test:gtk-setting gtk-xft-dpi=196608');
+      return { opened, least, doubled: measure() };
+    )JS";
+    Shell shell(options);
+    ASSERT_TRUE(shell.wait_event("dialog")) << shell.stderr_text();
+    auto window = find_window(shell.pid());
+    ASSERT_TRUE(window);
+    const auto [screen_width, screen_height] = screen_size();
+    EXPECT_EQ(window->width, 630);
+    EXPECT_EQ(window->height, std::min(1170, screen_height));
+    EXPECT_EQ(window->min_width, 540);
+    EXPECT_EQ(window->min_height, 960);
+    const XWindowInfo opened = *window;
+    resize_window(window->id, window->min_width, window->min_height);
+
+    auto script = shell.wait_event("script", 60s);
+    ASSERT_TRUE(script) << shell.stderr_text();
+    const json::Value& r = at(*script, "result");
+    EXPECT_EQ(number_at(at(r, "opened"), "width"), 420) << json::write(r);
+    EXPECT_GE(number_at(at(r, "opened"), "height"), 640) << json::write(r);
+    EXPECT_EQ(number_at(at(r, "least"), "width"), 360) << json::write(r);
+    EXPECT_EQ(number_at(at(r, "least"), "height"), 640) << json::write(r);
+    // Twice the text: zoom 3; the page had 360 x 640 and keeps them as far as the screen allows.
+    auto doubled = find_window(shell.pid());
+    ASSERT_TRUE(doubled);
+    EXPECT_EQ(doubled->min_width, 1080);
+    EXPECT_EQ(doubled->min_height, std::min(1920, screen_height));
+    EXPECT_GE(number_at(at(r, "doubled"), "width"), 360) << json::write(r);
+    std::cout << "[ figures  ] GDK_DPI_SCALE=1.5 on " << screen_width << " x " << screen_height << ": window "
+              << opened.width << " x " << opened.height << " (least " << opened.min_width << " x " << opened.min_height
+              << "), page " << json::write(at(r, "opened")) << "; at the least size, page " << json::write(at(r, "least"))
+              << "; zoom " << opened.width / number_at(at(r, "opened"), "width") << "\n";
+    close_window(doubled->id);
+    EXPECT_EQ(shell.wait_exit(), 0);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+
+#include <gtk/gtk.h>
 
 #include "core/json.hpp"
 #include "gtk/gobject_ptr.hpp"
@@ -93,9 +96,28 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* err
     return FALSE;
 }
 
+// An alert "veltrim-test:gtk-setting NAME=VALUE" from the page script changes a GTK setting (a
+// number or a text) as the desktop would while the window is open.
+constexpr std::string_view kSettingAlert = "veltrim-test:gtk-setting ";
+
+bool apply_gtk_setting(std::string_view message) {
+    if (message.substr(0, kSettingAlert.size()) != kSettingAlert) return false;
+    const std::string assignment(message.substr(kSettingAlert.size()));
+    const auto eq = assignment.find('=');
+    const std::string name = assignment.substr(0, eq);
+    const std::string value = eq == std::string::npos ? "" : assignment.substr(eq + 1);
+    GtkSettings* settings = gtk_settings_get_default();
+    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(settings), name.c_str());
+    if (spec && spec->value_type == G_TYPE_INT) g_object_set(settings, name.c_str(), std::atoi(value.c_str()), nullptr);
+    else if (spec && spec->value_type == G_TYPE_STRING) g_object_set(settings, name.c_str(), value.c_str(), nullptr);
+    report(event_line("gtk-setting", {{"name", json::Value(name)}, {"value", json::Value(value)}, {"known", json::Value(spec != nullptr)}}));
+    return true;
+}
+
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
     const char* kinds[] = {"alert", "confirm", "prompt", "before-unload"};
     auto type = webkit_script_dialog_get_dialog_type(dialog);
+    if (type == WEBKIT_SCRIPT_DIALOG_ALERT && apply_gtk_setting(webkit_script_dialog_get_message(dialog))) return TRUE;
     report(event_line("dialog", {{"type", json::Value(kinds[type])},
                                  {"message", json::Value(webkit_script_dialog_get_message(dialog))}}));
     if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
