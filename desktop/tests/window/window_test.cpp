@@ -878,3 +878,121 @@ TEST(ShellWindow, WithTheDesktopsTextScaledThePageIsNeverLaidOutBelowItsLeastSiz
 
 }  // namespace
 }  // namespace veltrim::testing
+
+namespace veltrim::testing {
+namespace {
+
+// The page's view of the desktop's contrast: the media query WebKitGTK answers, the shell's
+// global, and the front end's contrast mode (the class contrast-more on the root).
+const char* const kContrastProbe = R"JS(
+      const contrast = () => ({
+        media: matchMedia('(prefers-contrast: more)').matches,
+        global: window.__VELTRIM_DESKTOP_CONTRAST__ === undefined ? 'unset' : window.__VELTRIM_DESKTOP_CONTRAST__,
+        rootClass: document.documentElement.classList.contains('contrast-more') ||
+                   !!document.querySelector('.app.contrast-more'),
+      });
+      for (let i = 0; i < 200 && document.querySelectorAll('.tab-item').length !== 5; i++)
+        await new Promise((r) => setTimeout(r, 50));
+      const announced = (then) => new Promise((resolve) => {
+        addEventListener('veltrim:desktop-contrast', () => setTimeout(resolve, 300), { once: true });
+        setTimeout(resolve, 20000);
+        then();
+      });
+    )JS";
+
+void write_accessibility_setting(const fs::path& config, bool high_contrast) {
+    fs::create_directories(config / "glib-2.0" / "settings");
+    // Written whole into a new file that replaces the old, as GSettings' own writer does.
+    const fs::path file = config / "glib-2.0" / "settings" / "keyfile";
+    std::ofstream(file.string() + ".new") << "[org/gnome/desktop/a11y/interface]\nhigh-contrast="
+                                          << (high_contrast ? "true" : "false") << "\n";
+    fs::rename(file.string() + ".new", file);
+}
+
+struct ContrastCase {
+    const char* name;
+    std::map<std::string, std::string> env;
+    const char* gtk_theme;      // gtk-theme-name in settings.ini, or null
+    bool accessibility;         // org.gnome.desktop.a11y.interface high-contrast (keyfile backend)
+    bool media;                 // what WebKitGTK answers itself
+    bool global;                // what the shell passes on
+};
+
+class ShellContrast : public ::testing::TestWithParam<ContrastCase> {};
+
+// The class checks need the front end's contrast mode (built beside this shell).
+TEST_P(ShellContrast, ThePageSeesTheDesktopsHighContrastSetting) {
+    const ContrastCase& c = GetParam();
+    TempDir home;
+    ShellOptions options;
+    options.home = home.path();
+    options.env = c.env;
+    options.env["GSETTINGS_BACKEND"] = "keyfile";
+    write_accessibility_setting(home.path() / "config", c.accessibility);
+    if (c.gtk_theme) {
+        fs::create_directories(home.path() / "config" / "gtk-3.0");
+        std::ofstream(home.path() / "config" / "gtk-3.0" / "settings.ini") << "[Settings]\ngtk-theme-name=" << c.gtk_theme << "\n";
+    }
+    auto run = run_script(home.path(), std::string(kContrastProbe) + "return contrast();", options);
+    const json::Value& r = run.result;
+    EXPECT_EQ(json::write(at(r, "media")), c.media ? "true" : "false") << json::write(r);
+    EXPECT_EQ(text_at(r, "global"), c.global ? "more" : "no-preference") << json::write(r);
+    EXPECT_EQ(json::write(at(r, "rootClass")), c.media || c.global ? "true" : "false") << json::write(r);
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, ShellContrast,
+    ::testing::Values(ContrastCase{"standard", {}, nullptr, false, false, false},
+                      ContrastCase{"GTK_THEME", {{"GTK_THEME", "HighContrast"}}, nullptr, false, true, false},
+                      ContrastCase{"settings_ini_inverse", {}, "HighContrastInverse", false, true, false},
+                      ContrastCase{"accessibility_setting", {}, nullptr, true, false, true}),
+    [](const ::testing::TestParamInfo<ContrastCase>& info) { return std::string(info.param.name); });
+
+// Changed while the window is open: the desktop's accessibility setting (GSettings sees its
+// file change) is announced to the page, and a page loaded afterwards starts with it; GTK's
+// theme changed at run time WebKitGTK follows itself.
+TEST(ShellWindow, AContrastSettingChangedWhileTheWindowIsOpenReachesThePage) {
+    TempDir home;
+    const fs::path config = home.path() / "config";
+    write_accessibility_setting(config, false);
+    ShellOptions options;
+    options.home = home.path();
+    options.env["GSETTINGS_BACKEND"] = "keyfile";
+    options.script = std::string(kContrastProbe) + R"JS(
+      const out = { before: contrast() };
+      await announced(() => alert('change the accessibility setting'));
+      out.accessibility = contrast();
+      const themed = new Promise((resolve) => {
+        matchMedia('(prefers-contrast: more)').addEventListener('change', () => setTimeout(resolve, 300), { once: true });
+        setTimeout(resolve, 20000);
+      });
+      alert('veltrim-test:gtk-setting gtk-theme-name=HighContrast');
+      await themed;
+      out.theme = contrast();
+      setTimeout(() => location.reload(), 500);
+      return out;
+    )JS";
+    Shell shell(options);
+    ASSERT_TRUE(shell.wait_event("dialog")) << shell.stderr_text();
+    write_accessibility_setting(config, true);
+    auto script = shell.wait_event("script", 60s);
+    ASSERT_TRUE(script) << shell.stderr_text();
+    const json::Value& r = at(*script, "result");
+    EXPECT_EQ(text_at(at(r, "before"), "global"), "no-preference") << json::write(r);
+    EXPECT_EQ(json::write(at(at(r, "before"), "rootClass")), "false") << json::write(r);
+    EXPECT_EQ(text_at(at(r, "accessibility"), "global"), "more") << json::write(r);
+    EXPECT_EQ(json::write(at(at(r, "accessibility"), "rootClass")), "true") << json::write(r);
+    EXPECT_EQ(json::write(at(at(r, "theme"), "media")), "true") << json::write(r);
+    auto loads = wait_events(shell, "loaded", 2, 30s);
+    ASSERT_TRUE(loads) << "the page did not reload";
+    EXPECT_EQ(text_at((*loads)[0], "contrast"), "no-preference");
+    EXPECT_EQ(text_at((*loads)[1], "contrast"), "more") << "the reloaded page started with the old setting";
+    auto window = find_window(shell.pid());
+    ASSERT_TRUE(window);
+    close_window(window->id);
+    EXPECT_EQ(shell.wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace veltrim::testing

@@ -67,9 +67,12 @@ void title_done(GObject* source, GAsyncResult* result, gpointer) {
     auto* view = WEBKIT_WEB_VIEW(source);
     ErrorSlot error;
     auto value = adopt(webkit_web_view_evaluate_javascript_finish(view, result, error.slot()));
-    GCharPtr title(value ? jsc_value_to_string(value.get()) : nullptr);
+    GCharPtr text(value ? jsc_value_to_string(value.get()) : nullptr);
+    json::Value page = text ? json::parse(text.get()) : json::Value::array();
     const gchar* uri = webkit_web_view_get_uri(view);
-    report(event_line("loaded", {{"uri", json::Value(uri ? uri : "")}, {"title", json::Value(title ? title.get() : "")}}));
+    report(event_line("loaded", {{"uri", json::Value(uri ? uri : "")},
+                                 {"title", page.size() == 2 ? page[0] : json::Value("")},
+                                 {"contrast", page.size() == 2 ? page[1] : json::Value(nullptr)}}));
 
     const char* script_path = std::getenv("VELTRIM_TEST_SCRIPT");
     if (g_object_get_data(G_OBJECT(view), "veltrim-script-started") || !script_path || !*script_path) return;
@@ -87,7 +90,8 @@ void title_done(GObject* source, GAsyncResult* result, gpointer) {
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (event != WEBKIT_LOAD_FINISHED) return;
-    static const char kTitle[] = "document.title";
+    // The title, and the desktop's contrast as the shell gave it to the new document.
+    static const char kTitle[] = "JSON.stringify([document.title, window.__VELTRIM_DESKTOP_CONTRAST__ ?? null])";
     webkit_web_view_evaluate_javascript(view, kTitle, -1, nullptr, nullptr, nullptr, &title_done, nullptr);
 }
 
