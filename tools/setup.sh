@@ -53,6 +53,9 @@ DEBIAN_PACKAGES=(
   # the window tests under Wayland: weston's headless compositor, and libweston's headers for
   # the tests' module that closes windows as a compositor does
   weston libweston-10-dev
+  # the window tests of the desktop's accessibility setting (its GSettings schema) and of a machine
+  # whose only fonts are DejaVu
+  gsettings-desktop-schemas fonts-dejavu-core
   # browser tests and screenshots
   chromium fonts-noto-cjk fonts-noto-color-emoji
   # the worker-picture generator

@@ -322,6 +322,17 @@ std::size_t distinct_colours(unsigned long id) {
     return colours.size();
 }
 
+std::vector<unsigned long> window_row(unsigned long id, int x, int y, int width) {
+    DisplayPtr d = open_display();
+    std::vector<unsigned long> row;
+    if (width <= 0) return row;
+    XImage* image = XGetImage(d.get(), id, x, y, width, 1, AllPlanes, ZPixmap);
+    if (!image) return row;
+    for (int i = 0; i < width; ++i) row.push_back(XGetPixel(image, i, 0));
+    XDestroyImage(image);
+    return row;
+}
+
 void close_window(unsigned long id) {
     DisplayPtr d = open_display();
     XEvent event{};

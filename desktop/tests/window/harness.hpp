@@ -110,6 +110,9 @@ void close_window(unsigned long id);
 // one or two).
 std::size_t distinct_colours(unsigned long id);
 
+// One row of the window's pixels (as the X server has them), from x, width pixels long.
+std::vector<unsigned long> window_row(unsigned long id, int x, int y, int width);
+
 // Runs a program to its end: its exit code (-1 when it did not exit normally); run_capture gives
 // what it printed on standard output and standard error too.
 int run_command(const std::vector<std::string>& args);

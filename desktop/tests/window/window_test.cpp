@@ -996,3 +996,106 @@ TEST(ShellWindow, AContrastSettingChangedWhileTheWindowIsOpenReachesThePage) {
 
 }  // namespace
 }  // namespace veltrim::testing
+
+namespace veltrim::testing {
+namespace {
+
+constexpr const char* kMissingFontWarning = "no installed font has the Chinese characters of the program's texts";
+
+// The tab names' boxes, and the cells of the earnings figure's whole digits once the home screen
+// has settled (its cards risen; the whole digits do not roll within seconds).
+const char* const kTextsProbe = R"JS(
+      for (let i = 0; i < 200 && document.querySelectorAll('.tab-item').length !== 5; i++)
+        await new Promise((r) => setTimeout(r, 50));
+      await new Promise((r) => setTimeout(r, 3000));
+      const box = (e) => { const b = e.getBoundingClientRect(); return { left: b.left, top: b.top, width: b.width, height: b.height }; };
+      return { tabs: [...document.querySelectorAll('.tab-text')].map(box),
+               digits: [...document.querySelectorAll('.earned-odometer .odo-digit-wrap:not(.frac)')].map(box) };
+    )JS";
+
+int count_of(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// True when every pixel of the row is within a small distance of its first: background only.
+bool plain_row(const std::vector<unsigned long>& row) {
+    if (row.empty()) return false;
+    const auto channel = [](unsigned long p, int shift) { return static_cast<int>((p >> shift) & 0xff); };
+    for (unsigned long p : row)
+        for (int shift : {0, 8, 16})
+            if (std::abs(channel(p, shift) - channel(row.front(), shift)) > 40) return false;
+    return true;
+}
+
+// The rows at the top and bottom edges of each digit cell are background only: no part of a
+// neighbouring digit of its strip shows.
+void expect_whole_digits(unsigned long window_id, const json::Value& digits) {
+    ASSERT_TRUE(digits.is_array() && digits.size() > 0) << json::write(digits);
+    for (const auto& cell : digits) {
+        const int left = static_cast<int>(std::ceil(number_at(cell, "left")));
+        const int right = static_cast<int>(std::floor(number_at(cell, "left") + number_at(cell, "width")));
+        const int top = static_cast<int>(std::ceil(number_at(cell, "top")));
+        const int bottom = static_cast<int>(std::floor(number_at(cell, "top") + number_at(cell, "height"))) - 1;
+        EXPECT_TRUE(plain_row(window_row(window_id, left, top, right - left)))
+            << "a neighbouring digit shows at the top of the cell " << json::write(cell);
+        EXPECT_TRUE(plain_row(window_row(window_id, left, bottom, right - left)))
+            << "a neighbouring digit shows at the bottom of the cell " << json::write(cell);
+    }
+}
+
+// A machine whose only fonts are DejaVu (no face has the program's Chinese characters): the
+// start says so once and goes on; the rolling figure still stops on whole digits.
+TEST(ShellWindow, WithoutAChineseFontTheStartSaysSoOnceAndTheFigureStillShowsWholeDigits) {
+    ASSERT_TRUE(fs::exists("/usr/share/fonts/truetype/dejavu")) << "fonts-dejavu-core is missing: run tools/setup.sh";
+    TempDir home;
+    const fs::path conf = home.path() / "fonts.conf";
+    std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
+                        << "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n  <cachedir>" << (home.path() / "font-cache").string()
+                        << "</cachedir>\n</fontconfig>\n";
+    ShellOptions options;
+    options.home = home.path();
+    options.env["FONTCONFIG_FILE"] = conf.string();
+    options.script = kTextsProbe;
+    Shell shell(options);
+    auto script = shell.wait_event("script");
+    ASSERT_TRUE(script) << shell.stderr_text();
+    auto window = find_window(shell.pid());
+    ASSERT_TRUE(window);
+    const std::string err = shell.stderr_text();
+    EXPECT_EQ(count_of(err, kMissingFontWarning), 1) << err;
+    for (const char* package : {"fonts-noto-cjk", "fonts-wqy-microhei", "fonts-wqy-zenhei"})
+        EXPECT_NE(err.find(package), std::string::npos) << err;
+
+    expect_whole_digits(window->id, at(at(*script, "result"), "digits"));
+    close_window(window->id);
+    EXPECT_EQ(shell.wait_exit(), 0);
+}
+
+// With the fonts the set-up installs (Noto CJK), no warning, the Chinese labels take room, and
+// the figure shows whole digits.
+TEST(ShellWindow, WithAChineseFontNoWarningAndTheLabelsHaveSize) {
+    TempDir home;
+    ShellOptions options;
+    options.home = home.path();
+    options.script = kTextsProbe;
+    Shell shell(options);
+    auto script = shell.wait_event("script");
+    ASSERT_TRUE(script) << shell.stderr_text();
+    auto window = find_window(shell.pid());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(shell.stderr_text().find(kMissingFontWarning), std::string::npos) << shell.stderr_text();
+    const json::Value& tabs = at(at(*script, "result"), "tabs");
+    ASSERT_TRUE(tabs.is_array() && tabs.size() == 5) << json::write(*script);
+    for (const auto& tab : tabs) {
+        EXPECT_GT(number_at(tab, "width"), 10) << json::write(tab);
+        EXPECT_GT(number_at(tab, "height"), 8) << json::write(tab);
+    }
+    expect_whole_digits(window->id, at(at(*script, "result"), "digits"));
+    close_window(window->id);
+    EXPECT_EQ(shell.wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace veltrim::testing
