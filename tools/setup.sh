@@ -56,6 +56,9 @@ DEBIAN_PACKAGES=(
   # a font for the program's Simplified Chinese texts (the package depends on one, this one
   # first), which the browser tests and screenshots draw with too
   fonts-noto-cjk
+  # the window tests of the desktop's accessibility setting (its GSettings schema) and of a machine
+  # whose only fonts are DejaVu
+  gsettings-desktop-schemas fonts-dejavu-core
   # browser tests and screenshots
   chromium fonts-noto-color-emoji
   # the worker-picture generator

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cjk_font.hpp"
 #include "core/platform.hpp"
 #include "gobject_ptr.hpp"
 #include "window.hpp"
@@ -77,6 +78,7 @@ public:
             }
         }
 
+        warn_without_cjk_font();
         // Each window's bridge carries the commands of the registered services.
         auto runtime = std::make_unique<Runtime>(std::move(context), std::set<Service>(services_.begin(), services_.end()));
         if (Result<void> made = runtime->create_web_context(); !made) return made.error();

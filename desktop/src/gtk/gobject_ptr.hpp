@@ -72,3 +72,28 @@ private:
 };
 
 }  // namespace veltrim::platform::gtk
+
+namespace veltrim::platform::gtk {
+
+// One signal handler on an object, disconnected when this goes (if the object is still there).
+class SignalConnection {
+public:
+    SignalConnection() = default;
+    SignalConnection(gpointer instance, const char* signal, GCallback handler, gpointer data)
+        : instance_(G_OBJECT(instance)), id_(g_signal_connect(instance, signal, handler, data)) {
+        g_object_add_weak_pointer(instance_, reinterpret_cast<gpointer*>(&instance_));
+    }
+    ~SignalConnection() {
+        if (!instance_) return;
+        g_object_remove_weak_pointer(instance_, reinterpret_cast<gpointer*>(&instance_));
+        g_signal_handler_disconnect(instance_, id_);
+    }
+    SignalConnection(const SignalConnection&) = delete;
+    SignalConnection& operator=(const SignalConnection&) = delete;
+
+private:
+    GObject* instance_ = nullptr;
+    gulong id_ = 0;
+};
+
+}  // namespace veltrim::platform::gtk

@@ -6,6 +6,7 @@
 #include "bridge_script.hpp"
 #include "core/compositing.hpp"
 #include "core/data_folder.hpp"
+#include "core/desktop_contrast.hpp"
 #include "gl_renderer.hpp"
 #include "icons.hpp"
 #include "scheme.hpp"
@@ -62,6 +63,21 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return FALSE;  // the web view's own decision
 }
 
+// A script that runs in the app's own top-level pages before their scripts.
+UserScriptPtr app_page_script(const char* source) {
+    const std::string app_pages = std::string(kAppOrigin) + "/*";
+    const gchar* const only_app_pages[] = {app_pages.c_str(), nullptr};
+    return UserScriptPtr(webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, only_app_pages, nullptr));
+}
+
+// WebKitGTK makes (prefers-contrast: more) match under GTK's high-contrast themes, but not with
+// the desktop's accessibility setting: that one the page gets from the shell, before its own
+// scripts run, on the app's pages only.
+UserScriptPtr contrast_script(DesktopContrast contrast) {
+    return app_page_script(desktop_contrast_script(contrast, false).c_str());
+}
+
 // Every event of the toolkit passes here first.
 void on_event(GdkEvent* event, gpointer runtime) {
     if (event->type == GDK_DELETE) static_cast<Runtime*>(runtime)->close_requested(event->any.window);
@@ -91,6 +107,20 @@ void Runtime::close_requested(GdkWindow* window) {
         if (host.window && gtk_widget_get_window(GTK_WIDGET(host.window)) == window) close_save_dialogs(host);
 }
 
+void Runtime::contrast_changed(DesktopContrast contrast) {
+    const std::string announce = desktop_contrast_script(contrast, true);
+    for (auto& host : windows_) {
+        if (!host.view) continue;
+        webkit_user_content_manager_remove_script(host.content.get(), host.contrast.get());
+        host.contrast = contrast_script(contrast);
+        webkit_user_content_manager_add_script(host.content.get(), host.contrast.get());
+        const gchar* uri = webkit_web_view_get_uri(host.view);
+        if (uri && is_app_origin(uri))
+            webkit_web_view_evaluate_javascript(host.view, announce.c_str(), static_cast<gssize>(announce.size()), nullptr,
+                                                nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
 Result<void> Runtime::create_web_context() {
     const std::string& id = context_.config.identifier;
     GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr));
@@ -103,6 +133,7 @@ Result<void> Runtime::create_web_context() {
     web_context_ = adopt(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
     register_app_scheme(web_context_.get(), context_);
     compositing_ = choose_compositing();
+    contrast_ = std::make_unique<ContrastSetting>([this](DesktopContrast contrast) { contrast_changed(contrast); });
     return {};
 }
 
@@ -114,7 +145,6 @@ void Runtime::create_window(const MainWindowSettings& s) {
     host.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     GtkWindow* window = host.window;
     gtk_window_set_title(window, s.title.c_str());
-    gtk_window_set_default_size(window, static_cast<int>(s.width), static_cast<int>(s.height));
     GdkGeometry geometry{};
     int hints = 0;
     if (s.max_width || s.max_height) {
@@ -145,12 +175,11 @@ void Runtime::create_window(const MainWindowSettings& s) {
         g_list_free(list);
     }
 
-    const std::string app_pages = std::string(kAppOrigin) + "/*";
-    const gchar* const only_app_pages[] = {app_pages.c_str(), nullptr};
     host.content = adopt(webkit_user_content_manager_new());
-    UserScriptPtr script(webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, only_app_pages, nullptr));
+    UserScriptPtr script = app_page_script(kBridgeScript);
     webkit_user_content_manager_add_script(host.content.get(), script.get());
+    host.contrast = contrast_script(contrast_->current());
+    webkit_user_content_manager_add_script(host.content.get(), host.contrast.get());
     g_signal_connect(host.content.get(), (std::string("script-message-with-reply-received::") + kBridgeChannel).c_str(),
                      G_CALLBACK(on_command), &host);
     webkit_user_content_manager_register_script_message_handler_with_reply(host.content.get(), kBridgeChannel, nullptr);
@@ -161,11 +190,9 @@ void Runtime::create_window(const MainWindowSettings& s) {
     webkit_settings_set_enable_javascript(settings, !s.javascript_disabled);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     tune_web_view_settings(settings, compositing_);
-    // The least size is the web view's, to which GTK adds the title bar and shadow it draws itself
-    // (on Wayland); a geometry hint on the window would count them in and leave the page smaller.
-    if (s.min_width || s.min_height)
-        gtk_widget_set_size_request(GTK_WIDGET(host.view), static_cast<int>(s.min_width.value_or(0)),
-                                    static_cast<int>(s.min_height.value_or(0)));
+    host.fit = std::make_unique<WindowFit>(
+        window, host.view, PixelSize{static_cast<int>(s.width), static_cast<int>(s.height)},
+        PixelSize{static_cast<int>(s.min_width.value_or(0)), static_cast<int>(s.min_height.value_or(0))});
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(host.view));  // the window owns the view
     g_signal_connect(host.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(host.view, "load-changed", G_CALLBACK(on_load_changed), &host);
@@ -192,6 +219,7 @@ void Runtime::create_window(const MainWindowSettings& s) {
 }
 
 void Runtime::window_destroyed(WindowHost& host) {
+    host.fit.reset();
     host.window = nullptr;
     host.view = nullptr;
     if (--open_ == 0) gtk_main_quit();

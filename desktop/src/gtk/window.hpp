@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bridge.hpp"
+#include "contrast_setting.hpp"
 #include "core/app_context.hpp"
 #include "core/app_scheme.hpp"
 #include "core/bridge_protocol.hpp"
@@ -22,6 +23,7 @@
 #include "core/file_write.hpp"
 #include "core/platform.hpp"
 #include "gobject_ptr.hpp"
+#include "window_fit.hpp"
 
 namespace veltrim::platform::gtk {
 
@@ -35,6 +37,8 @@ struct WindowHost {
     GtkWindow* window = nullptr;  // owned by GTK's window list until destroyed
     WebKitWebView* view = nullptr;
     GObjectPtr<WebKitUserContentManager> content;
+    UserScriptPtr contrast;          // sets the desktop's contrast setting for each new document
+    std::unique_ptr<WindowFit> fit;  // the window's size in the page's zoom, while the window lives
     // The bridge's protocol, and what it waits on: the replies of the calls not answered yet
     // and the save dialogs open over this window, each with the means to close it.
     std::unique_ptr<BridgeProtocol> bridge;
@@ -65,6 +69,9 @@ public:
     // A request to close the window (from the window manager): its save dialogs are closed first,
     // since a modal dialog would otherwise keep the window, and the program, from closing.
     void close_requested(GdkWindow* window);
+    // The desktop's accessibility setting for contrast changed: every window's page hears of it, and so does each
+    // document loaded from then on.
+    void contrast_changed(DesktopContrast contrast);
     int open_windows() const { return open_; }
 
     const AppContext& context() const { return context_; }
@@ -78,6 +85,7 @@ private:
     GObjectPtr<WebKitWebsiteDataManager> data_manager_;
     GObjectPtr<WebKitWebContext> web_context_;
     Compositing compositing_ = Compositing::Never;
+    std::unique_ptr<ContrastSetting> contrast_;
     std::list<WindowHost> windows_;
     int open_ = 0;
     FileWriter writer_;  // last, so that it goes first and a running write finishes

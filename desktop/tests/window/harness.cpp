@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -223,6 +224,25 @@ std::optional<XWindowInfo> find_in(Display* d, Window parent_window, pid_t pid, 
         if (info.title.empty() || (!title.empty() && info.title != title)) continue;
         info.width = attrs.width;
         info.height = attrs.height;
+        Window child;
+        XTranslateCoordinates(d, w, attrs.root, 0, 0, &info.x, &info.y, &child);
+        if (Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", True); extents != None) {
+            Atom type;
+            int format;
+            unsigned long count = 0, after;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(d, w, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+                data) {
+                if (count == 4) {
+                    const auto* sides = reinterpret_cast<unsigned long*>(data);
+                    info.frame_left = static_cast<int>(sides[0]);
+                    info.frame_right = static_cast<int>(sides[1]);
+                    info.frame_top = static_cast<int>(sides[2]);
+                    info.frame_bottom = static_cast<int>(sides[3]);
+                }
+                XFree(data);
+            }
+        }
         XSizeHints hints{};
         long supplied = 0;
         if (XGetWMNormalHints(d, w, &hints, &supplied) && (hints.flags & PMinSize)) {
@@ -265,6 +285,15 @@ std::optional<XWindowInfo> find_window(pid_t pid, std::chrono::milliseconds time
     return std::nullopt;
 }
 
+std::pair<int, int> screen_size() {
+    DisplayPtr d = open_display();
+    return {DisplayWidth(d.get(), DefaultScreen(d.get())), DisplayHeight(d.get(), DefaultScreen(d.get()))};
+}
+
+void resize_window(unsigned long id, int width, int height) {
+    run_command({"xdotool", "windowsize", "--sync", std::to_string(id), std::to_string(width), std::to_string(height)});
+}
+
 bool window_manager_running() {
     DisplayPtr d = open_display();
     Atom check = XInternAtom(d.get(), "_NET_SUPPORTING_WM_CHECK", True);
@@ -291,6 +320,17 @@ std::size_t distinct_colours(unsigned long id) {
         for (int x = 0; x < attrs.width; x += 2) colours.insert(XGetPixel(image, x, y));
     XDestroyImage(image);
     return colours.size();
+}
+
+std::vector<unsigned long> window_row(unsigned long id, int x, int y, int width) {
+    DisplayPtr d = open_display();
+    std::vector<unsigned long> row;
+    if (width <= 0) return row;
+    XImage* image = XGetImage(d.get(), id, x, y, width, 1, AllPlanes, ZPixmap);
+    if (!image) return row;
+    for (int i = 0; i < width; ++i) row.push_back(XGetPixel(image, i, 0));
+    XDestroyImage(image);
+    return row;
 }
 
 void close_window(unsigned long id) {
@@ -480,6 +520,40 @@ std::optional<int> http_status(int port, const std::string& path) {
     ssize_t n = recv(fd, buf, sizeof buf - 1, 0);
     if (n < 12) return std::nullopt;
     return std::atoi(buf + 9);
+}
+
+std::string layout_script_prelude() {
+    return R"JS(
+      for (let i = 0; i < 200 && document.querySelectorAll('.tab-item').length !== 5; i++)
+        await new Promise((r) => setTimeout(r, 50));
+      const measure = () => {
+        const bar = document.querySelector('nav.tab-bar').getBoundingClientRect();
+        const content = document.querySelector('main.content');
+        const overflow = getComputedStyle(content).overflowY;
+        return { width: innerWidth, height: innerHeight,
+                 bar: { top: bar.top, bottom: bar.bottom, left: bar.left, right: bar.right },
+                 scrollWidth: document.documentElement.scrollWidth,
+                 contentScrolls: overflow === 'auto' || overflow === 'scroll' };
+      };
+    )JS";
+}
+
+double number_at(const json::Value& v, std::string_view key) {
+    const json::Value& m = at(v, key);
+    return m.is_number() ? m.get<double>() : std::nan("");
+}
+
+void expect_page_fits(const json::Value& layout, int client_width, int client_height) {
+    EXPECT_EQ(number_at(layout, "width"), client_width) << json::write(layout);
+    EXPECT_EQ(number_at(layout, "height"), client_height) << json::write(layout);
+    EXPECT_LE(number_at(layout, "scrollWidth"), number_at(layout, "width")) << "cut sideways: " << json::write(layout);
+    const json::Value& bar = at(layout, "bar");
+    EXPECT_GE(number_at(bar, "top"), 0) << json::write(layout);
+    EXPECT_GE(number_at(bar, "left"), 0) << json::write(layout);
+    EXPECT_LE(number_at(bar, "bottom"), number_at(layout, "height")) << "the tab bar is below the viewport: " << json::write(layout);
+    EXPECT_LE(number_at(bar, "right"), number_at(layout, "width")) << json::write(layout);
+    EXPECT_GT(number_at(bar, "bottom") - number_at(bar, "top"), 0) << json::write(layout);
+    EXPECT_EQ(json::write(at(layout, "contentScrolls")), "true") << json::write(layout);
 }
 
 }  // namespace veltrim::testing

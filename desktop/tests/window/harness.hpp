@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/json.hpp"
@@ -80,8 +81,12 @@ private:
 struct XWindowInfo {
     unsigned long id = 0;
     std::string title;
+    int x = 0;  // the client area's place on the screen
+    int y = 0;
     int width = 0;
     int height = 0;
+    // What a window manager's frame adds on each side (_NET_FRAME_EXTENTS), none without one.
+    int frame_left = 0, frame_right = 0, frame_top = 0, frame_bottom = 0;
     int min_width = 0;
     int min_height = 0;
     bool has_icon = false;
@@ -92,6 +97,10 @@ struct XWindowInfo {
 // The process's shown top-level window (the one with this title when one is given), found with
 // or without a window manager framing it.
 std::optional<XWindowInfo> find_window(pid_t pid, std::chrono::milliseconds timeout = 20s, const std::string& title = "");
+// The size of the X screen.
+std::pair<int, int> screen_size();
+// Resizes the client area, as a user's drag of the window's edge does (xdotool).
+void resize_window(unsigned long id, int width, int height);
 // True once a window manager runs on the display (it has announced itself on the root window).
 bool window_manager_running();
 // Asks the window to close, as the title bar's close button does (WM_DELETE_WINDOW).
@@ -100,6 +109,9 @@ void close_window(unsigned long id);
 // How many different colours the window's content shows (a drawn page has many, an empty one
 // one or two).
 std::size_t distinct_colours(unsigned long id);
+
+// One row of the window's pixels (as the X server has them), from x, width pixels long.
+std::vector<unsigned long> window_row(unsigned long id, int x, int y, int width);
 
 // Runs a program to its end: its exit code (-1 when it did not exit normally); run_capture gives
 // what it printed on standard output and standard error too.
@@ -158,5 +170,17 @@ std::string settings_export_script();
 // The part of it that opens the settings screen and presses the export button.
 std::string click_export_script();
 void expect_settings_export(Shell& shell, const fs::path& chosen);
+
+// The start of a page script that waits for the app's tab bar and defines `measure()`: the page's
+// size in CSS pixels (width, height), the tab bar's box in the viewport (bar: top, bottom, left,
+// right), how wide the document lays out (scrollWidth) and whether the content area scrolls
+// (contentScrolls).
+std::string layout_script_prelude();
+// The checks of a measure() result on a screen too small for the configured window: the page is
+// as wide as the client area and nothing is cut sideways, the tab bar lies inside the viewport,
+// and the content area scrolls.
+void expect_page_fits(const json::Value& layout, int client_width, int client_height);
+// A number of a measure() result (NaN when it is not one).
+double number_at(const json::Value& v, std::string_view key);
 
 }  // namespace veltrim::testing

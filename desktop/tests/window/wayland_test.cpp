@@ -2,6 +2,7 @@
 // desktop, told by the page through the probe and by the compositor through its protocol log.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <thread>
 
 #include "harness.hpp"
@@ -124,6 +125,35 @@ TEST(ShellOnWayland, ASecondStartOpensItsWindowInTheRunningProgram) {
     desktop.weston.close_windows();
     EXPECT_EQ(first.wait_exit(), 0) << first.stderr_text();
     for (const auto& t : desktop.weston.toplevels()) EXPECT_TRUE(t.destroyed);
+}
+
+// An output of 360 x 640: the window's frame (the client area and the title bar GTK draws) fits
+// it, and the page fits the client area with its tab bar in view.
+TEST(ShellOnWayland, OnASmallOutputTheWindowFitsAndTheTabBarIsInView) {
+    TempDir home;
+    Weston weston(home.path() / "weston", 360, 640);
+    ASSERT_TRUE(weston.available()) << "weston did not start (run tools/setup.sh): " << weston.log();
+    ShellOptions options;
+    options.home = home.path() / "shell";
+    options.wayland = weston.display();
+    options.script = layout_script_prelude() + "await new Promise((r) => setTimeout(r, 1500)); return measure();";
+    Shell shell(options);
+    auto script = shell.wait_event("script");
+    ASSERT_TRUE(script) << shell.stderr_text();
+    auto toplevels = weston.wait_shown(1);
+    ASSERT_EQ(toplevels.size(), 1u) << describe(toplevels);
+    const WaylandToplevel& window = toplevels[0];
+    EXPECT_LE(window.width, 360) << describe(toplevels);
+    EXPECT_LE(window.height, 640) << describe(toplevels);
+    EXPECT_LE(window.min_width, 360) << describe(toplevels);
+    EXPECT_LE(window.min_height, 640) << describe(toplevels);
+    const json::Value& layout = at(*script, "result");
+    expect_page_fits(layout, window.width, static_cast<int>(number_at(layout, "height")));
+    EXPECT_LT(number_at(layout, "height"), window.height) << "the title bar is part of the window";
+    std::cout << "[ figures  ] 360 x 640 weston output: window " << window.width << " x " << window.height << " (least "
+              << window.min_width << " x " << window.min_height << "), page " << json::write(layout) << "\n";
+    weston.close_windows();
+    EXPECT_EQ(shell.wait_exit(), 0) << shell.stderr_text();
 }
 
 // The compositor's end is the end of the desktop session: the program ends with 0, as it does

@@ -98,13 +98,13 @@ std::vector<WaylandToplevel> toplevels_in_protocol_log(const std::string& log) {
     return out;
 }
 
-Weston::Weston(const fs::path& dir)
+Weston::Weston(const fs::path& dir, int width, int height)
     : runtime_dir_(dir / "runtime"), log_(dir / "weston.log"), socket_("veltrim-test-" + std::to_string(getpid())) {
     fs::create_directories(runtime_dir_);
     chmod(runtime_dir_.c_str(), 0700);  // what a runtime folder must be
     const std::string runtime = "XDG_RUNTIME_DIR=" + runtime_dir_.string();
     std::vector<std::string> args = {"env", runtime, "weston", "--backend=headless-backend.so", "--no-config",
-                                     "--socket=" + socket_, "--width=1280", "--height=1024", "--idle-time=0",
+                                     "--socket=" + socket_, "--width=" + std::to_string(width), "--height=" + std::to_string(height), "--idle-time=0",
                                      "--logger-scopes=log,proto", "--log=" + log_.string(),
                                      std::string("--modules=") + VELTRIM_WESTON_CLOSE};
     pid_ = fork();

@@ -33,8 +33,9 @@ std::vector<WaylandToplevel> toplevels_in_protocol_log(const std::string& log);
 
 class Weston {
 public:
-    // Starts weston's headless backend with the desktop shell; its files go below `dir`.
-    explicit Weston(const fs::path& dir);
+    // Starts weston's headless backend with the desktop shell, with one output of this size; its
+    // files go below `dir`.
+    explicit Weston(const fs::path& dir, int width = 1280, int height = 1024);
     ~Weston();
     Weston(const Weston&) = delete;
     Weston& operator=(const Weston&) = delete;

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iostream>
 #include <sstream>
 #include <cstdlib>
 #include <fstream>
@@ -810,6 +812,289 @@ TEST(ShellWindow, ASaveDialogOfAReloadedPageClosesAndTheNewPageHearsNothing) {
     close_window(window->id);
     EXPECT_EQ(shell.wait_exit(), 0);
     EXPECT_TRUE(events_of(shell.events(), "dialog").empty()) << "the old export spoke up as the window closed";
+}
+
+}  // namespace
+}  // namespace veltrim::testing
+
+namespace veltrim::testing {
+namespace {
+
+// The desktop's text at 1.5 (what a "large text" setting gives): the web view zooms the page by
+// 1.5, so the window grows with it and the page keeps its 420 x 780 CSS pixels (held by this
+// 1280 x 1024 screen in height) and never gets below 360 x 640, however small the window is
+// made. A text size changed while the window is open is followed.
+TEST(ShellWindow, WithTheDesktopsTextScaledThePageIsNeverLaidOutBelowItsLeastSize) {
+    ASSERT_TRUE(installed("xdotool")) << "xdotool is missing: run tools/setup.sh";
+    TempDir home;
+    ShellOptions options;
+    options.home = home.path();
+    options.env["GDK_DPI_SCALE"] = "1.5";
+    options.script = layout_script_prelude() + R"JS(
+      const resized = (why) => new Promise((resolve) => {
+        addEventListener('resize', () => setTimeout(resolve, 700), { once: true });
+        setTimeout(resolve, 20000);
+        if (why) alert(why);
+      });
+      const opened = measure();
+      await resized('measured');  // the test makes the window as small as it may be
+      const least = measure();
+      // The desktop sets its text to twice the standard size (192 dpi, with GDK_DPI_SCALE zoom 3).
+      await resized('veltrim-test:gtk-setting gtk-xft-dpi=196608');
+      return { opened, least, doubled: measure() };
+    )JS";
+    Shell shell(options);
+    ASSERT_TRUE(shell.wait_event("dialog")) << shell.stderr_text();
+    auto window = find_window(shell.pid());
+    ASSERT_TRUE(window);
+    const auto [screen_width, screen_height] = screen_size();
+    EXPECT_EQ(window->width, 630);
+    EXPECT_EQ(window->height, std::min(1170, screen_height));
+    EXPECT_EQ(window->min_width, 540);
+    EXPECT_EQ(window->min_height, 960);
+    const XWindowInfo opened = *window;
+    resize_window(window->id, window->min_width, window->min_height);
+
+    auto script = shell.wait_event("script", 60s);
+    ASSERT_TRUE(script) << shell.stderr_text();
+    const json::Value& r = at(*script, "result");
+    EXPECT_EQ(number_at(at(r, "opened"), "width"), 420) << json::write(r);
+    EXPECT_GE(number_at(at(r, "opened"), "height"), 640) << json::write(r);
+    EXPECT_EQ(number_at(at(r, "least"), "width"), 360) << json::write(r);
+    EXPECT_EQ(number_at(at(r, "least"), "height"), 640) << json::write(r);
+    // Twice the text: zoom 3; the page had 360 x 640 and keeps them as far as the screen allows.
+    auto doubled = find_window(shell.pid());
+    ASSERT_TRUE(doubled);
+    EXPECT_EQ(doubled->min_width, 1080);
+    EXPECT_EQ(doubled->min_height, std::min(1920, screen_height));
+    EXPECT_GE(number_at(at(r, "doubled"), "width"), 360) << json::write(r);
+    std::cout << "[ figures  ] GDK_DPI_SCALE=1.5 on " << screen_width << " x " << screen_height << ": window "
+              << opened.width << " x " << opened.height << " (least " << opened.min_width << " x " << opened.min_height
+              << "), page " << json::write(at(r, "opened")) << "; at the least size, page " << json::write(at(r, "least"))
+              << "; zoom " << opened.width / number_at(at(r, "opened"), "width") << "\n";
+    close_window(doubled->id);
+    EXPECT_EQ(shell.wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace veltrim::testing
+
+namespace veltrim::testing {
+namespace {
+
+// The page's view of the desktop's contrast: the media query WebKitGTK answers, the shell's
+// global, and the front end's contrast mode (the class contrast-more on the root).
+const char* const kContrastProbe = R"JS(
+      const contrast = () => ({
+        media: matchMedia('(prefers-contrast: more)').matches,
+        global: window.__VELTRIM_DESKTOP_CONTRAST__ === undefined ? 'unset' : window.__VELTRIM_DESKTOP_CONTRAST__,
+        rootClass: document.documentElement.classList.contains('contrast-more') ||
+                   !!document.querySelector('.app.contrast-more'),
+      });
+      for (let i = 0; i < 200 && document.querySelectorAll('.tab-item').length !== 5; i++)
+        await new Promise((r) => setTimeout(r, 50));
+      const announced = (then) => new Promise((resolve) => {
+        addEventListener('veltrim:desktop-contrast', () => setTimeout(resolve, 300), { once: true });
+        setTimeout(resolve, 20000);
+        then();
+      });
+    )JS";
+
+void write_accessibility_setting(const fs::path& config, bool high_contrast) {
+    fs::create_directories(config / "glib-2.0" / "settings");
+    // Written whole into a new file that replaces the old, as GSettings' own writer does.
+    const fs::path file = config / "glib-2.0" / "settings" / "keyfile";
+    std::ofstream(file.string() + ".new") << "[org/gnome/desktop/a11y/interface]\nhigh-contrast="
+                                          << (high_contrast ? "true" : "false") << "\n";
+    fs::rename(file.string() + ".new", file);
+}
+
+struct ContrastCase {
+    const char* name;
+    std::map<std::string, std::string> env;
+    const char* gtk_theme;      // gtk-theme-name in settings.ini, or null
+    bool accessibility;         // org.gnome.desktop.a11y.interface high-contrast (keyfile backend)
+    bool media;                 // what WebKitGTK answers itself
+    bool global;                // what the shell passes on
+};
+
+class ShellContrast : public ::testing::TestWithParam<ContrastCase> {};
+
+// The class checks need the front end's contrast mode (built beside this shell).
+TEST_P(ShellContrast, ThePageSeesTheDesktopsHighContrastSetting) {
+    const ContrastCase& c = GetParam();
+    TempDir home;
+    ShellOptions options;
+    options.home = home.path();
+    options.env = c.env;
+    options.env["GSETTINGS_BACKEND"] = "keyfile";
+    write_accessibility_setting(home.path() / "config", c.accessibility);
+    if (c.gtk_theme) {
+        fs::create_directories(home.path() / "config" / "gtk-3.0");
+        std::ofstream(home.path() / "config" / "gtk-3.0" / "settings.ini") << "[Settings]\ngtk-theme-name=" << c.gtk_theme << "\n";
+    }
+    auto run = run_script(home.path(), std::string(kContrastProbe) + "return contrast();", options);
+    const json::Value& r = run.result;
+    EXPECT_EQ(json::write(at(r, "media")), c.media ? "true" : "false") << json::write(r);
+    EXPECT_EQ(text_at(r, "global"), c.global ? "more" : "no-preference") << json::write(r);
+    EXPECT_EQ(json::write(at(r, "rootClass")), c.media || c.global ? "true" : "false") << json::write(r);
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, ShellContrast,
+    ::testing::Values(ContrastCase{"standard", {}, nullptr, false, false, false},
+                      ContrastCase{"GTK_THEME", {{"GTK_THEME", "HighContrast"}}, nullptr, false, true, false},
+                      ContrastCase{"settings_ini_inverse", {}, "HighContrastInverse", false, true, false},
+                      ContrastCase{"accessibility_setting", {}, nullptr, true, false, true}),
+    [](const ::testing::TestParamInfo<ContrastCase>& info) { return std::string(info.param.name); });
+
+// Changed while the window is open: the desktop's accessibility setting (GSettings sees its
+// file change) is announced to the page, and a page loaded afterwards starts with it; GTK's
+// theme changed at run time WebKitGTK follows itself.
+TEST(ShellWindow, AContrastSettingChangedWhileTheWindowIsOpenReachesThePage) {
+    TempDir home;
+    const fs::path config = home.path() / "config";
+    write_accessibility_setting(config, false);
+    ShellOptions options;
+    options.home = home.path();
+    options.env["GSETTINGS_BACKEND"] = "keyfile";
+    options.script = std::string(kContrastProbe) + R"JS(
+      const out = { before: contrast() };
+      await announced(() => alert('change the accessibility setting'));
+      out.accessibility = contrast();
+      const themed = new Promise((resolve) => {
+        matchMedia('(prefers-contrast: more)').addEventListener('change', () => setTimeout(resolve, 300), { once: true });
+        setTimeout(resolve, 20000);
+      });
+      alert('veltrim-test:gtk-setting gtk-theme-name=HighContrast');
+      await themed;
+      out.theme = contrast();
+      setTimeout(() => location.reload(), 500);
+      return out;
+    )JS";
+    Shell shell(options);
+    ASSERT_TRUE(shell.wait_event("dialog")) << shell.stderr_text();
+    write_accessibility_setting(config, true);
+    auto script = shell.wait_event("script", 60s);
+    ASSERT_TRUE(script) << shell.stderr_text();
+    const json::Value& r = at(*script, "result");
+    EXPECT_EQ(text_at(at(r, "before"), "global"), "no-preference") << json::write(r);
+    EXPECT_EQ(json::write(at(at(r, "before"), "rootClass")), "false") << json::write(r);
+    EXPECT_EQ(text_at(at(r, "accessibility"), "global"), "more") << json::write(r);
+    EXPECT_EQ(json::write(at(at(r, "accessibility"), "rootClass")), "true") << json::write(r);
+    EXPECT_EQ(json::write(at(at(r, "theme"), "media")), "true") << json::write(r);
+    auto loads = wait_events(shell, "loaded", 2, 30s);
+    ASSERT_TRUE(loads) << "the page did not reload";
+    EXPECT_EQ(text_at((*loads)[0], "contrast"), "no-preference");
+    EXPECT_EQ(text_at((*loads)[1], "contrast"), "more") << "the reloaded page started with the old setting";
+    auto window = find_window(shell.pid());
+    ASSERT_TRUE(window);
+    close_window(window->id);
+    EXPECT_EQ(shell.wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace veltrim::testing
+
+namespace veltrim::testing {
+namespace {
+
+constexpr const char* kMissingFontWarning = "no installed font has the Chinese characters of the program's texts";
+
+// The tab names' boxes, and the cells of the earnings figure's whole digits once the home screen
+// has settled (its cards risen; the whole digits do not roll within seconds).
+const char* const kTextsProbe = R"JS(
+      for (let i = 0; i < 200 && document.querySelectorAll('.tab-item').length !== 5; i++)
+        await new Promise((r) => setTimeout(r, 50));
+      await new Promise((r) => setTimeout(r, 3000));
+      const box = (e) => { const b = e.getBoundingClientRect(); return { left: b.left, top: b.top, width: b.width, height: b.height }; };
+      return { tabs: [...document.querySelectorAll('.tab-text')].map(box),
+               digits: [...document.querySelectorAll('.earned-odometer .odo-digit-wrap:not(.frac)')].map(box) };
+    )JS";
+
+int count_of(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// True when every pixel of the row is within a small distance of its first: background only.
+bool plain_row(const std::vector<unsigned long>& row) {
+    if (row.empty()) return false;
+    const auto channel = [](unsigned long p, int shift) { return static_cast<int>((p >> shift) & 0xff); };
+    for (unsigned long p : row)
+        for (int shift : {0, 8, 16})
+            if (std::abs(channel(p, shift) - channel(row.front(), shift)) > 40) return false;
+    return true;
+}
+
+// The rows at the top and bottom edges of each digit cell are background only: no part of a
+// neighbouring digit of its strip shows.
+void expect_whole_digits(unsigned long window_id, const json::Value& digits) {
+    ASSERT_TRUE(digits.is_array() && digits.size() > 0) << json::write(digits);
+    for (const auto& cell : digits) {
+        const int left = static_cast<int>(std::ceil(number_at(cell, "left")));
+        const int right = static_cast<int>(std::floor(number_at(cell, "left") + number_at(cell, "width")));
+        const int top = static_cast<int>(std::ceil(number_at(cell, "top")));
+        const int bottom = static_cast<int>(std::floor(number_at(cell, "top") + number_at(cell, "height"))) - 1;
+        EXPECT_TRUE(plain_row(window_row(window_id, left, top, right - left)))
+            << "a neighbouring digit shows at the top of the cell " << json::write(cell);
+        EXPECT_TRUE(plain_row(window_row(window_id, left, bottom, right - left)))
+            << "a neighbouring digit shows at the bottom of the cell " << json::write(cell);
+    }
+}
+
+// A machine whose only fonts are DejaVu (no face has the program's Chinese characters): the
+// start says so once and goes on; the rolling figure still stops on whole digits.
+TEST(ShellWindow, WithoutAChineseFontTheStartSaysSoOnceAndTheFigureStillShowsWholeDigits) {
+    ASSERT_TRUE(fs::exists("/usr/share/fonts/truetype/dejavu")) << "fonts-dejavu-core is missing: run tools/setup.sh";
+    TempDir home;
+    const fs::path conf = home.path() / "fonts.conf";
+    std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
+                        << "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n  <cachedir>" << (home.path() / "font-cache").string()
+                        << "</cachedir>\n</fontconfig>\n";
+    ShellOptions options;
+    options.home = home.path();
+    options.env["FONTCONFIG_FILE"] = conf.string();
+    options.script = kTextsProbe;
+    Shell shell(options);
+    auto script = shell.wait_event("script");
+    ASSERT_TRUE(script) << shell.stderr_text();
+    auto window = find_window(shell.pid());
+    ASSERT_TRUE(window);
+    const std::string err = shell.stderr_text();
+    EXPECT_EQ(count_of(err, kMissingFontWarning), 1) << err;
+    for (const char* package : {"fonts-noto-cjk", "fonts-wqy-microhei", "fonts-wqy-zenhei"})
+        EXPECT_NE(err.find(package), std::string::npos) << err;
+
+    expect_whole_digits(window->id, at(at(*script, "result"), "digits"));
+    close_window(window->id);
+    EXPECT_EQ(shell.wait_exit(), 0);
+}
+
+// With the fonts the set-up installs (Noto CJK), no warning, the Chinese labels take room, and
+// the figure shows whole digits.
+TEST(ShellWindow, WithAChineseFontNoWarningAndTheLabelsHaveSize) {
+    TempDir home;
+    ShellOptions options;
+    options.home = home.path();
+    options.script = kTextsProbe;
+    Shell shell(options);
+    auto script = shell.wait_event("script");
+    ASSERT_TRUE(script) << shell.stderr_text();
+    auto window = find_window(shell.pid());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(shell.stderr_text().find(kMissingFontWarning), std::string::npos) << shell.stderr_text();
+    const json::Value& tabs = at(at(*script, "result"), "tabs");
+    ASSERT_TRUE(tabs.is_array() && tabs.size() == 5) << json::write(*script);
+    for (const auto& tab : tabs) {
+        EXPECT_GT(number_at(tab, "width"), 10) << json::write(tab);
+        EXPECT_GT(number_at(tab, "height"), 8) << json::write(tab);
+    }
+    expect_whole_digits(window->id, at(at(*script, "result"), "digits"));
+    close_window(window->id);
+    EXPECT_EQ(shell.wait_exit(), 0);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+
+#include <gtk/gtk.h>
 
 #include "core/json.hpp"
 #include "gtk/gobject_ptr.hpp"
@@ -64,9 +67,12 @@ void title_done(GObject* source, GAsyncResult* result, gpointer) {
     auto* view = WEBKIT_WEB_VIEW(source);
     ErrorSlot error;
     auto value = adopt(webkit_web_view_evaluate_javascript_finish(view, result, error.slot()));
-    GCharPtr title(value ? jsc_value_to_string(value.get()) : nullptr);
+    GCharPtr text(value ? jsc_value_to_string(value.get()) : nullptr);
+    json::Value page = text ? json::parse(text.get()) : json::Value::array();
     const gchar* uri = webkit_web_view_get_uri(view);
-    report(event_line("loaded", {{"uri", json::Value(uri ? uri : "")}, {"title", json::Value(title ? title.get() : "")}}));
+    report(event_line("loaded", {{"uri", json::Value(uri ? uri : "")},
+                                 {"title", page.size() == 2 ? page[0] : json::Value("")},
+                                 {"contrast", page.size() == 2 ? page[1] : json::Value(nullptr)}}));
 
     const char* script_path = std::getenv("VELTRIM_TEST_SCRIPT");
     if (g_object_get_data(G_OBJECT(view), "veltrim-script-started") || !script_path || !*script_path) return;
@@ -84,7 +90,8 @@ void title_done(GObject* source, GAsyncResult* result, gpointer) {
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (event != WEBKIT_LOAD_FINISHED) return;
-    static const char kTitle[] = "document.title";
+    // The title, and the desktop's contrast as the shell gave it to the new document.
+    static const char kTitle[] = "JSON.stringify([document.title, window.__VELTRIM_DESKTOP_CONTRAST__ ?? null])";
     webkit_web_view_evaluate_javascript(view, kTitle, -1, nullptr, nullptr, nullptr, &title_done, nullptr);
 }
 
@@ -93,9 +100,28 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* err
     return FALSE;
 }
 
+// An alert "veltrim-test:gtk-setting NAME=VALUE" from the page script changes a GTK setting (a
+// number or a text) as the desktop would while the window is open.
+constexpr std::string_view kSettingAlert = "veltrim-test:gtk-setting ";
+
+bool apply_gtk_setting(std::string_view message) {
+    if (message.substr(0, kSettingAlert.size()) != kSettingAlert) return false;
+    const std::string assignment(message.substr(kSettingAlert.size()));
+    const auto eq = assignment.find('=');
+    const std::string name = assignment.substr(0, eq);
+    const std::string value = eq == std::string::npos ? "" : assignment.substr(eq + 1);
+    GtkSettings* settings = gtk_settings_get_default();
+    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(settings), name.c_str());
+    if (spec && spec->value_type == G_TYPE_INT) g_object_set(settings, name.c_str(), std::atoi(value.c_str()), nullptr);
+    else if (spec && spec->value_type == G_TYPE_STRING) g_object_set(settings, name.c_str(), value.c_str(), nullptr);
+    report(event_line("gtk-setting", {{"name", json::Value(name)}, {"value", json::Value(value)}, {"known", json::Value(spec != nullptr)}}));
+    return true;
+}
+
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
     const char* kinds[] = {"alert", "confirm", "prompt", "before-unload"};
     auto type = webkit_script_dialog_get_dialog_type(dialog);
+    if (type == WEBKIT_SCRIPT_DIALOG_ALERT && apply_gtk_setting(webkit_script_dialog_get_message(dialog))) return TRUE;
     report(event_line("dialog", {{"type", json::Value(kinds[type])},
                                  {"message", json::Value(webkit_script_dialog_get_message(dialog))}}));
     if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
