@@ -16,7 +16,7 @@ export interface MemoryStore extends DeviceStore {
 
 export function createMemoryStore(initial: Record<string, unknown> = {}): MemoryStore {
   const texts = new Map<string, string>();
-  for (const [key, value] of Object.entries(initial)) texts.set(key, JSON.stringify(value));
+  for (const [key, value] of Object.entries(initial)) texts.set(key, jsonText(value) as string);
   const store: MemoryStore = {
     texts,
     writes: [],
