@@ -40,7 +40,7 @@ export type { CalendarDayType, HolidayMark, HolidayTable, PayDayKind } from './c
 
 export { toNonNegative } from './values';
 export { dateOfKey, daysInMonth, isDateKeyShape, localDate, pad2 } from './dates';
-export { asRecord, hasOwn, isRecord } from './guards';
+export { MAX_RECORD_DEPTH, asRecord, hasOwn, isRecord, nestsWithin } from './guards';
 
 export {
   getDailyWorkMinutes,

@@ -1,5 +1,6 @@
-// The key-value adapter over the web view's local storage. It imports nothing of the program,
-// so that every layer can read and write storage through it.
+// The key-value adapter over the web view's local storage. It imports nothing of the program but
+// the JSON text writer, so that every layer can read and write storage through it.
+import { jsonText } from './json-text';
 
 /** A store of JSON values under text keys. */
 export interface KeyValueStore {
@@ -7,7 +8,7 @@ export interface KeyValueStore {
   get(key: string): unknown;
   /** The stored text `get` reads (null when absent or unreadable); left out by a store that cannot tell it. Never throws. */
   text?(key: string): string | null;
-  /** Stores the value as compact JSON text; a storage failure is thrown to the caller. */
+  /** Stores the value as compact JSON text, at any depth; a storage failure is thrown to the caller. */
   set(key: string, value: unknown): void;
   /** Deletes the key; an absent key is no error. */
   remove(key: string): void;
@@ -66,7 +67,7 @@ export const localStore: DeviceStore = {
   get: (key) => parseStoredText(key, storedText(key)),
   text: storedText,
   set(key, value) {
-    const text = JSON.stringify(value);
+    const text = jsonText(value);
     const target = requireStorage();
     if (text === undefined) {
       // Nothing of a value JSON cannot express would survive a read; keep the key absent.

@@ -8,6 +8,7 @@ import {
   getSlackingStart,
   hasOwn,
   isRecord,
+  nestsWithin,
   type BillingSnapshot,
   type SalaryParams,
   type WorkLog,
@@ -16,6 +17,7 @@ import {
 import { MANUAL_WORK_HISTORY_KEY, PARAMS_RECOVERY_BACKUP_KEY, STORAGE_KEYS } from './keys';
 import type { KeyValueStore } from './local-store';
 import { jsonCopy } from './json-copy';
+import { jsonText } from './json-text';
 import { isWorkLogEntry, readableWorkLog, sanitizeParams, validateParams } from './validate';
 
 /** The slacking state. */
@@ -94,7 +96,7 @@ export function createStorageService(store: KeyValueStore, options: StorageServi
     for (const [name, value] of Object.entries(stored)) {
       Object.defineProperty(overlaid, name, { value, enumerable: true, writable: true, configurable: true });
     }
-    if (JSON.stringify(repaired) !== JSON.stringify(overlaid) && !store.get(PARAMS_RECOVERY_BACKUP_KEY)) {
+    if (jsonText(repaired) !== jsonText(overlaid) && !store.get(PARAMS_RECOVERY_BACKUP_KEY)) {
       try {
         store.set(PARAMS_RECOVERY_BACKUP_KEY, stored);
       } catch (error) {
@@ -125,7 +127,8 @@ export function createStorageService(store: KeyValueStore, options: StorageServi
 
   function getFishingState(): FishingState {
     const stored = store.get(STORAGE_KEYS.FISHING_STATE);
-    return isRecord(stored) ? (stored as unknown as FishingState) : { isFishing: false, startAt: 0 };
+    // A state nested too deep is damaged, as one that is not an object: slacking is off.
+    return isRecord(stored) && nestsWithin(stored) ? (stored as unknown as FishingState) : { isFishing: false, startAt: 0 };
   }
 
   function setFishing(on: boolean): FishingState {

@@ -13,6 +13,7 @@ import {
   hasOwn,
   isDateKeyShape,
   isRecord,
+  nestsWithin,
   type SalaryParams,
 } from '../engine';
 import { jsonCopy } from './json-copy';
@@ -98,18 +99,21 @@ function isValidRecordFields(id: unknown, amount: unknown, note: unknown, date: 
   );
 }
 
-/** True when the value is one well-formed extra-income record (further members are allowed). */
+/**
+ * True when the value is one well-formed extra-income record (further members are allowed, unless
+ * one of them nests too deep for a record).
+ */
 export function isValidExtraIncome(value: unknown): boolean {
   if (!isRecord(value)) return false;
   const { id, amount, note, date } = value;
-  return isValidRecordFields(id, amount, note, date);
+  return isValidRecordFields(id, amount, note, date) && nestsWithin(value);
 }
 
 // For each position of an extra-income list, the id, amount, note and date of a record found
-// valid there. Whether a record is valid depends on nothing but these four values, so a record
-// that holds the same four is valid without a second look: a save of 10,000 records, one of them
-// new, checks that one. The values are the ones read for the check, never the records, so a
-// record changed since is checked again.
+// valid there. Whether a record's fields are valid depends on nothing but these four values, so a
+// record that holds the same four needs no second look at them: a save of 10,000 records, one of
+// them new, checks the fields of that one. The values are the ones read for the check, never the
+// records, so a record changed since is checked again. Its depth is judged every time.
 const checkedRecords: unknown[] = [];
 
 function isValidExtraIncomeAt(item: unknown, index: number): boolean {
@@ -119,9 +123,9 @@ function isValidExtraIncomeAt(item: unknown, index: number): boolean {
   const at = index * 4;
   // A position never filled reads as four missing values, which a record lacking them would match.
   if (at < known.length && id === known[at] && amount === known[at + 1] && note === known[at + 2] && date === known[at + 3]) {
-    return true;
+    return nestsWithin(item);
   }
-  if (!isValidRecordFields(id, amount, note, date)) return false;
+  if (!isValidRecordFields(id, amount, note, date) || !nestsWithin(item)) return false;
   // Positions are filled in order (a gap would only come from a list with holes).
   if (at > known.length) return true;
   known[at] = id;
@@ -154,15 +158,18 @@ export function isBillingSnapshot(value: unknown): boolean {
 
 /**
  * True when the value is one readable day of the work log: an object whose `minutes` is a number
- * from 0 to a whole day's minutes, with a `billing` that is absent, null or a sound rate snapshot.
- * Anything else (null, a text, a number, a list, a day without minutes, rates no settings can
- * give) is not a day: it is neither shown, nor sent, nor taken from the service.
+ * from 0 to a whole day's minutes, with a `billing` that is absent, null or a sound rate snapshot,
+ * nested no deeper than a record may be. Anything else (null, a text, a number, a list, a day
+ * without minutes, rates no settings can give, a member nested thousands of levels deep) is not a
+ * day: it is neither shown, nor sent, nor taken from the service.
  */
 export function isWorkLogEntry(value: unknown): boolean {
   if (!isRecord(value)) return false;
   const { minutes, billing } = value;
   return (
-    isNumberUpTo(minutes, MAX_DAY_MINUTES) && (billing === undefined || billing === null || isBillingSnapshot(billing))
+    isNumberUpTo(minutes, MAX_DAY_MINUTES) &&
+    (billing === undefined || billing === null || isBillingSnapshot(billing)) &&
+    nestsWithin(value)
   );
 }
 
@@ -230,13 +237,17 @@ export function validateParams(record: unknown): string | null {
 /**
  * True for settings that come from outside this device (the service's answers, queued changes):
  * a JSON object with at least one settings field that passes every rule once the fields it lacks
- * take their defaults. A record stored by an earlier version that lacks newer fields passes; a
- * text, a list, a number, an object without settings fields or one with a damaged field does not.
+ * take their defaults, and whose other members nest no deeper than a record may. A record stored
+ * by an earlier version that lacks newer fields passes; a text, a list, a number, an object
+ * without settings fields or one with a damaged field does not.
  */
 export function isSettingsRecord(value: unknown): boolean {
   if (!isRecord(value)) return false;
   const fields: readonly string[] = PARAM_FIELDS;
-  if (!Object.keys(value).some((name) => name === 'restDates' || fields.includes(name))) return false;
+  const names = Object.keys(value);
+  if (!names.some((name) => name === 'restDates' || fields.includes(name))) return false;
+  // The fields are judged by the rules; a member the rules do not look at is sent all the same.
+  if (!names.every((name) => name === 'restDates' || fields.includes(name) || nestsWithin(value[name]))) return false;
   return validateParams({ ...DEFAULT_PARAMS, ...value }) === null;
 }
 

@@ -1,6 +1,6 @@
 // A wish as the wish list stores it: the one check of a wish record, for the stored list, the
 // screen and the list the service gives at a pull; and the rules a wish meets when it is typed.
-import { isRecord } from '../engine';
+import { isRecord, nestsWithin } from '../engine';
 import { STORAGE_KEYS } from './keys';
 import type { KeyValueStore } from './local-store';
 
@@ -13,7 +13,7 @@ export interface WishItem {
 
 /**
  * True for a value that is a wish: an object with an id (a non-empty text or a finite number), a
- * text name, a finite price of at least 0 and a boolean `done`.
+ * text name, a finite price of at least 0 and a boolean `done`, nested no deeper than a record may.
  */
 export function isWishItem(value: unknown): value is WishItem {
   if (!isRecord(value)) return false;
@@ -24,7 +24,8 @@ export function isWishItem(value: unknown): value is WishItem {
     typeof price === 'number' &&
     Number.isFinite(price) &&
     price >= 0 &&
-    typeof done === 'boolean'
+    typeof done === 'boolean' &&
+    nestsWithin(value)
   );
 }
 

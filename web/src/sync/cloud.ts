@@ -2,6 +2,7 @@
 // before the pull may take it.
 import { isRecord } from '../engine';
 import { isSettingsRecord } from '../store';
+import { jsonText } from '../store/json-text';
 import { STORAGE_KEYS } from '../store/keys';
 import { deviceStore } from './device';
 import { dataApi, isKnownRevision } from './api';
@@ -10,8 +11,8 @@ import { currentOwner, settingsRevisionKey } from './owner';
 import { LOCAL_CHANGED_ERROR, STALE_OWNER_ERROR, UNREADABLE_ANSWER_ERROR, type QueueResult } from './status';
 import { hasToken } from './token';
 
-function storedSettingsText(): string {
-  return JSON.stringify(deviceStore.get(STORAGE_KEYS.SALARY_PARAMS));
+function storedSettingsText(): string | undefined {
+  return jsonText(deviceStore.get(STORAGE_KEYS.SALARY_PARAMS));
 }
 
 /**

@@ -1,6 +1,6 @@
 // The kinds of change an account's outbox carries: their keys, their payloads, and the check that
 // turns a stored entry into one a request can be made of.
-import { hasOwn, isRecord, type BillingSnapshot, type SalaryParams } from '../engine';
+import { hasOwn, isRecord, nestsWithin, type BillingSnapshot, type SalaryParams } from '../engine';
 import { isSettingsRecord, isValidDateKey, isWorkLogEntry } from '../store';
 import type { KeyValueStore } from '../store/local-store';
 import { isServiceId, type Revision } from './api';
@@ -65,7 +65,7 @@ function namesWish(id: unknown, keyId: string): id is string | number {
 /**
  * The entry as a request can be made of it, by its kind: settings that are a settings record; a
  * day with its date, minutes and rates that are a day record; a new wish with its name, price and
- * client id; a wish change or deletion naming its wish. Any other entry (null) can never be sent
+ * client id; a wish change naming its wish with a patch that is a record; a deletion naming its wish. Any other entry (null) can never be sent
  * and would hold back every entry behind it, so reading the outbox drops it.
  */
 export function readSyncEntry(entry: OutboxEntry): SyncEntry | null {
@@ -101,7 +101,8 @@ export function readSyncEntry(entry: OutboxEntry): SyncEntry | null {
   }
   if (key.startsWith(WISH_UPDATE_PREFIX)) {
     const { id, patch } = payload;
-    if (!namesWish(id, key.slice(WISH_UPDATE_PREFIX.length)) || !isRecord(patch)) return null;
+    // The patch is sent as it is: one nested too deep for a record is damaged.
+    if (!namesWish(id, key.slice(WISH_UPDATE_PREFIX.length)) || !isRecord(patch) || !nestsWithin(patch)) return null;
     return { ...entry, kind: 'wish-update', id, patch };
   }
   if (key.startsWith(WISH_DELETE_PREFIX)) {

@@ -1,5 +1,6 @@
 // The export: the account's data from the service and the device's records as stored, in one
 // JSON file chosen through the shell's save dialog, or offered as a download in a browser.
+import { jsonText } from '../store/json-text';
 import { MANUAL_WORK_HISTORY_KEY, PARAMS_RECOVERY_BACKUP_KEY, STORAGE_KEYS } from '../store/keys';
 import type { KeyValueStore } from '../store/local-store';
 import { deviceStore } from './device';
@@ -60,9 +61,12 @@ export function collectLocalExport(store: KeyValueStore): LocalExport {
   };
 }
 
-/** The file's text: two-space indentation, non-ASCII as it is, no final line break. */
+/**
+ * The file's text: two-space indentation, non-ASCII as it is, no final line break. A stored value
+ * of any depth is written as it is (its levels past the 1024th on one line).
+ */
 export function exportText(doc: ExportDocument): string {
-  return JSON.stringify(doc, null, 2);
+  return jsonText(doc, 2) as string;
 }
 
 /** True when the desktop shell announced itself before the page's scripts ran. */

@@ -1,6 +1,7 @@
 // The change guard and the pull that follows every successful session check.
 import { asRecord, hasOwn, isRecord, pad2, type BillingSnapshot } from '../engine';
 import { isValidDateKey, isWorkLogEntry } from '../store';
+import { jsonText } from '../store/json-text';
 import { DATA_OWNER_KEY, STORAGE_KEYS } from '../store/keys';
 import type { KeyValueStore } from '../store/local-store';
 import { deviceStore } from './device';
@@ -40,12 +41,12 @@ function withoutSyncStamps(log: unknown): unknown {
 }
 
 function fingerprint(store: KeyValueStore): string {
-  return JSON.stringify([
+  return jsonText([
     store.get(DATA_OWNER_KEY) ?? null,
     store.get(STORAGE_KEYS.SALARY_PARAMS) ?? null,
     withoutSyncStamps(store.get(STORAGE_KEYS.WORK_LOG) ?? {}),
     store.get(STORAGE_KEYS.WISHLIST) ?? null,
-  ]);
+  ]) as string;
 }
 
 /** Saves a fingerprint of the local records (owner, settings, work log, wish list). */

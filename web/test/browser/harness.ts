@@ -4,6 +4,7 @@ import { expect, type Page } from '@playwright/test';
 import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { DEFAULT_PARAMS, type SalaryParams } from '../../src/engine';
+import { jsonText } from '../../src/store/json-text';
 
 /** The development service this run started (web/playwright.config.ts picks its port). */
 export const SERVICE = (() => {
@@ -57,7 +58,7 @@ export function recordDialogs(page: Page, confirmAnswer = true): DialogLog {
 /** Writes local-storage values before any page script runs (values are JSON-encoded unless raw). */
 export async function seedStorage(page: Page, values: Record<string, unknown>, raw: Record<string, string> = {}): Promise<void> {
   const entries: [string, string][] = [
-    ...Object.entries(values).map(([k, v]) => [k, JSON.stringify(v)] as [string, string]),
+    ...Object.entries(values).map(([k, v]) => [k, jsonText(v) as string] as [string, string]),
     ...Object.entries(raw),
   ];
   // Seed once per test, not on every reload; each call has its own marker so that several

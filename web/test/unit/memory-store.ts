@@ -1,5 +1,6 @@
 // An in-memory KeyValueStore that behaves like localStore over the browser's local storage:
 // values kept as JSON text, read back by the same rules, and a write that can be refused.
+import { jsonText } from '../../src/store/json-text';
 import { parseStoredText, type DeviceStore } from '../../src/store/local-store';
 
 export interface MemoryStore extends DeviceStore {
@@ -15,7 +16,7 @@ export interface MemoryStore extends DeviceStore {
 
 export function createMemoryStore(initial: Record<string, unknown> = {}): MemoryStore {
   const texts = new Map<string, string>();
-  for (const [key, value] of Object.entries(initial)) texts.set(key, JSON.stringify(value));
+  for (const [key, value] of Object.entries(initial)) texts.set(key, jsonText(value) as string);
   const store: MemoryStore = {
     texts,
     writes: [],
@@ -28,7 +29,7 @@ export function createMemoryStore(initial: Record<string, unknown> = {}): Memory
     },
     set(key, value) {
       if (store.failKey === key) throw new DOMException('quota exceeded', 'QuotaExceededError');
-      const text = JSON.stringify(value);
+      const text = jsonText(value);
       store.writes.push(key);
       if (text === undefined) texts.delete(key);
       else texts.set(key, text);

@@ -3,8 +3,10 @@
 // editable, and sends only sound records to the service.
 import { expect, test, type Page } from '@playwright/test';
 import { UNREADABLE_OUTBOX_ITEMS } from '../../damaged-outbox';
+import { DEEP_CASES, deepText } from '../../deep-values';
 import { WORKDAY, settings, typedEntry } from '../clock/fixture';
-import { readStored, seedStorage, serviceSignIn, setClock, TOKEN_KEY } from '../harness';
+import { jsonText } from '../../../src/store/json-text';
+import { readStorage, readStored, seedStorage, serviceSignIn, setClock, TOKEN_KEY } from '../harness';
 import { serviceCall } from '../service';
 
 const ENORMOUS = 'x'.repeat(200_000);
@@ -13,13 +15,16 @@ const ENORMOUS = 'x'.repeat(200_000);
 // screens, so it gets more than the default time on a busy machine.
 test.describe.configure({ mode: 'parallel', timeout: 120_000 });
 
-/** Collects uncaught page errors and console errors; `check` fails the test when there were any. */
-function watchErrors(page: Page): { check: () => void } {
+/**
+ * Collects uncaught page errors and console errors; `check` fails the test when there were any
+ * (console errors matching `network` are the network's report of a refused request, not a script's).
+ */
+function watchErrors(page: Page, network?: RegExp): { check: () => void } {
   const errors: string[] = [];
   page.on('pageerror', (error) => errors.push(`pageerror: ${error.message}`));
   page.on('console', (message) => {
     // A missing picture or icon is the network's report, not a script error.
-    if (message.type() === 'error' && !message.text().startsWith('Failed to load resource')) {
+    if (message.type() === 'error' && !message.text().startsWith('Failed to load resource') && !network?.test(message.text())) {
       errors.push(`console: ${message.text()}`);
     }
   });
@@ -260,4 +265,77 @@ test.describe('damaged archives', () => {
     expect(await readStored(page, `sync_outbox:${session.id}`)).toEqual([]);
     errors.check();
   });
+});
+
+test.describe('values nested thousands of levels deep', () => {
+  const ACCOUNT = '10001';
+  const record = { id: '100', amount: 88, note: '提成', date: '2026-03-02' };
+  // A signed-out device with a sound value under every key the program reads, and an account's
+  // keys that wait for its next sign-in.
+  const sound: Record<string, unknown> = {
+    salary_params: { ...settings(), extraIncome: [record] },
+    salary_params_recovery_backup: { monthlySalary: 'x' },
+    work_log: { '2026-03-02': typedEntry(480, 50) },
+    manual_work_history: { '2026-03-02': typedEntry(300) },
+    fishing_state: { isFishing: false, startAt: 0 },
+    theme_mode: 'light',
+    wishlist: [SOUND_WISH],
+    data_owner_uid: '',
+    'sync_outbox:guest': [],
+    [`sync_outbox:${ACCOUNT}`]: [{ key: 'wish-delete:1', revision: 5, payload: { id: '1' } }],
+    [`account_archive:${ACCOUNT}`]: { salary_params: settings(), work_log: {}, wishlist: [], fishing_state: null, salary_params_recovery_backup: null, manual_work_history: null },
+    [`settings_revision:${ACCOUNT}`]: 'r1',
+    [`wish_ids:${ACCOUNT}`]: { c1: 5 },
+    [`work_conflicts:${ACCOUNT}`]: ['2026-03-02'],
+    [`settings_conflict_backup:${ACCOUNT}`]: { monthlySalary: 1 },
+    [`work_conflict_backup:${ACCOUNT}`]: {},
+  };
+  for (const [name, shape, levels] of DEEP_CASES) {
+    for (const key of [...Object.keys(sound), TOKEN_KEY]) {
+      test(`${name} under ${key}: the page starts, every tab opens, every other key is kept`, async ({ page }) => {
+        // The service refuses a request whose token is that long, without the headers CORS asks for.
+        const errors = watchErrors(page, key === TOKEN_KEY ? /^Access to fetch at '[^']*\/api\/me' .* blocked by CORS policy/ : undefined);
+        const text = deepText(shape, levels);
+        const values = { ...sound };
+        delete values[key];
+        // Damaged settings get their recovery copy only where none is kept yet.
+        if (key === 'salary_params') delete values.salary_params_recovery_backup;
+        await seedStorage(page, values, { [key]: text });
+        const seeded: Record<string, string> = { [key]: text };
+        for (const [name, value] of Object.entries(values)) seeded[name] = jsonText(value) as string;
+        await setClock(page, `${WORKDAY}T10:00:00`, { paused: true });
+        await page.goto('/');
+        await expect(page.locator('.hero-card')).toBeVisible();
+        await expect(page.locator('.hero-card')).not.toContainText('NaN');
+        await openTab(page, '外快', '工钱账本');
+        if (key !== 'salary_params') await expect(page.locator('.record-note')).toHaveText(['提成']);
+        await openBalance(page);
+        await openTab(page, '愿望', '愿望清单');
+        if (key !== 'wishlist') await expect(page.locator('.wish-name')).toHaveText(['耳机']);
+        await page.locator('.tab-item', { hasText: '设置' }).click();
+        await expect(page.locator('.field-row').first()).toBeVisible();
+        await page.locator('.tab-item', { hasText: '首页' }).click();
+        await expect(page.locator('.hero-card')).toBeVisible();
+
+        // Only the damaged-record rule of the key writes: the settings' recovery copy, the theme
+        // ("light"), and today's automatic sample, which replaces a log that is not an object and
+        // joins the days, damaged or not, of one that is.
+        const after = await readStorage(page);
+        const log = after.work_log;
+        const { [WORKDAY]: sample, ...days } = JSON.parse(log) as Record<string, unknown>;
+        expect(sample).toMatchObject({ billing: { manual: false } });
+        if (key === 'work_log' && shape === 'lists') expect(Object.keys(days)).toEqual([]);
+        else if (key === 'work_log') expect(log.startsWith(`${text.slice(0, -1)},"${WORKDAY}":`)).toBe(true);
+        else after.work_log = jsonText(days) as string;
+        const expected: Record<string, string> = { ...seeded };
+        if (key === 'work_log') delete expected.work_log, delete after.work_log;
+        if (key === 'salary_params') expected.salary_params_recovery_backup = text;
+        expected.theme_mode = key === 'theme_mode' ? '"light"' : seeded.theme_mode;
+        // A token that long cannot be sent; whatever the session check makes of it is the token's own key.
+        if (key === TOKEN_KEY) delete expected[key], delete after[key];
+        expect(after).toEqual(expected);
+        errors.check();
+      });
+    }
+  }
 });

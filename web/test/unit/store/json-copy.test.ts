@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { jsonCopy } from '../../../src/store/json-copy';
+import { jsonText } from '../../../src/store/json-text';
+import { DEEP_CASES, deepText, deepValue } from '../../deep-values';
 
 const viaText = (value: unknown): unknown => JSON.parse(JSON.stringify(value)) as unknown;
 
@@ -41,5 +43,23 @@ describe('jsonCopy', () => {
   it('refuses a bigint as JSON does', () => {
     expect(() => jsonCopy({ n: 1n })).toThrow(TypeError);
     expect(() => jsonCopy(1n)).toThrow(TypeError);
+  });
+
+  it.each(DEEP_CASES)('copies %s, as a text round trip would', (_name, shape, levels) => {
+    const original = deepValue(shape, levels);
+    const copy = jsonCopy({ kept: 1, deep: original });
+    // Compared by identity only: the matchers' own walk of such a value would run out of stack.
+    expect(copy.deep === original).toBe(false);
+    expect(jsonText(copy)).toBe(`{"kept":1,"deep":${deepText(shape, levels)}}`);
+  });
+
+  it('copies the levels past the walked ones through JSON too: left-out members, a date, a cycle refused', () => {
+    const value = deepValue('lists', 5_000) as unknown[];
+    let last = value;
+    while (last.length > 0) last = last[0] as unknown[];
+    last.push({ at: new Date(Date.UTC(2025, 2, 1)), gone: undefined, nan: NaN }, undefined);
+    expect(jsonText(jsonCopy(value))).toBe(jsonText(value));
+    last.push(value);
+    expect(() => jsonCopy(value)).toThrow(TypeError);
   });
 });

@@ -1,6 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
 import fc from 'fast-check';
-import { DEFAULT_PARAMS, buildWorkLogEntry, getMonthSummary, type SalaryParams } from '../../../src/engine';
+import { DEFAULT_PARAMS, MAX_RECORD_DEPTH, buildWorkLogEntry, getMonthSummary, nestsWithin, type SalaryParams } from '../../../src/engine';
+import { isWishItem } from '../../../src/store/wish';
+import { DEEP_CASES, deepValue } from '../../deep-values';
 import {
   isSettingsRecord,
   isValidDateKey,
@@ -493,5 +495,61 @@ describe('readable days of the work log', () => {
     ).toEqual({ '2025-03-02': sound, '2025-03-04': sound });
     expect(Object.keys(readableWorkLog({ b: sound, a: sound }))).toEqual(['b', 'a']);
     for (const stored of [null, 'x', 5, [sound]]) expect(readableWorkLog(stored)).toEqual({});
+  });
+});
+
+describe('records nested too deep', () => {
+  it.each<[string, unknown, number, boolean]>([
+    ['a number', 5, 0, true],
+    ['an empty list', [], 1, true],
+    ['an empty list with no level left', [], 0, false],
+    ['a list in a list', [[]], 1, false],
+    ['a list in a list, two levels', [[]], 2, true],
+    ['an object in a list in an object', { a: [1, { b: 'x' }] }, 3, true],
+    ['the same with a level less', { a: [1, { b: 'x' }] }, 2, false],
+    ['a deep member beside shallow ones', { a: 1, b: [[[]]], c: 'x' }, 3, false],
+  ])('%s nests within %i levels: %s', (_name, value, levels, within) => {
+    expect(nestsWithin(value, levels)).toBe(within);
+  });
+
+  it('takes a record of exactly the most levels, and refuses one level more', () => {
+    const nested = (levels: number) => deepValue('objects', levels);
+    expect(nestsWithin(nested(MAX_RECORD_DEPTH))).toBe(true);
+    expect(nestsWithin(nested(MAX_RECORD_DEPTH + 1))).toBe(false);
+    expect(isValidExtraIncome({ ...goodItem, x: nested(MAX_RECORD_DEPTH - 1) })).toBe(true);
+    expect(isValidExtraIncome({ ...goodItem, x: nested(MAX_RECORD_DEPTH) })).toBe(false);
+  });
+
+  const day = { minutes: 480, updatedAt: 1, billing: { regularHourly: 40, overtimeHourly: 60, rest: false, dailyMinutes: 480 } };
+  const wish = { id: '1', name: '耳机', price: 20, done: false };
+  describe.each(DEEP_CASES)('%s', (_name, shape, levels) => {
+    const deep = () => deepValue(shape, levels);
+    it('is no record, and a record holding it is damaged', () => {
+      expect(nestsWithin(deep())).toBe(false);
+      expect(isValidExtraIncome(deep())).toBe(false);
+      expect(isValidExtraIncome({ ...goodItem, tags: deep() })).toBe(false);
+      expect(isWorkLogEntry({ ...day, note: deep() })).toBe(false);
+      expect(isWorkLogEntry({ ...day, billing: { ...day.billing, x: deep() } })).toBe(false);
+      expect(isWishItem({ ...wish, tags: deep() })).toBe(false);
+      expect(readableWorkLog({ '2025-03-03': day, '2025-03-04': { ...day, x: deep() }, a: deep() })).toEqual({ '2025-03-03': day });
+      expect(isSettingsRecord(deep())).toBe(false);
+      expect(isSettingsRecord(record({ extra: deep() }))).toBe(false);
+    });
+
+    it('fails the settings rules in a field, and is repaired field by field', () => {
+      const items = [goodItem, { ...goodItem, note: deep() }, { ...goodItem, id: '2', x: deep() }, deep()];
+      expect(validateParams(record({ extraIncome: items }))).toBe('外快记录格式无效');
+      expect(validateParams(record({ extraIncome: [goodItem, { ...goodItem, x: deep() }] }))).toBe('外快记录格式无效');
+      // Found valid before, the same four fields with a deep member added are checked again.
+      const list: Record<string, unknown>[] = [{ ...goodItem }];
+      expect(validateParams(record({ extraIncome: list }))).toBeNull();
+      list[0].x = deep();
+      expect(validateParams(record({ extraIncome: list }))).toBe('外快记录格式无效');
+      expect(validateParams(record({ monthlySalary: deep() }))).toBe('工资、工时和倍率须为有效的非负数字');
+
+      const stored = record({ monthlySalary: deep(), payDay: 20, restDates: [deep(), '2025-03-03'], extraIncome: items, extra: deep() });
+      expect(sanitizeParams(stored, defaults)).toEqual({ ...defaults, payDay: 20, extraIncome: [goodItem], restDates: ['2025-03-03'] });
+      expect(sanitizeParams(deep(), defaults)).toEqual(defaults);
+    });
   });
 });

@@ -8,6 +8,7 @@ import type { MemoryStore } from '../memory-store';
 import { freshDevice } from './device';
 import { fakeFetch, okAnswer } from './fake-fetch';
 import { A, DAY, billing, localSettings } from './fixtures';
+import { deepValue } from '../../deep-values';
 
 let store: MemoryStore;
 
@@ -49,12 +50,17 @@ describe('stored outbox entries that can never be sent are dropped when the outb
     ['a wish change without a patch', { key: 'wish-update:31', revision: 1, payload: { id: 31 } }],
     ['a wish change naming another wish', { key: 'wish-update:31', revision: 1, payload: { id: 32, patch: { done: true } } }],
     ['a wish deletion whose id is an object', { key: 'wish-delete:31', revision: 1, payload: { id: {} } }],
+    // Nested far deeper than any record: each would be sent as it is.
+    ['settings with a member 10,000 levels deep', { key: 'settings', revision: 1, payload: { settings: { ...localSettings, x: deepValue('lists', 10_000) } } }],
+    ['settings with an extra-income record 100,000 levels deep', { key: 'settings', revision: 1, payload: { settings: { ...localSettings, extraIncome: [{ id: '1', amount: 1, note: '', date: DAY, x: deepValue('objects', 100_000) }] } } }],
+    ['a day whose rates hold a member 10,000 levels deep', work({ billing: { ...billing, x: deepValue('objects', 10_000) } })],
+    ['a wish change whose patch is 100,000 levels deep', { key: 'wish-update:31', revision: 1, payload: { id: 31, patch: { done: deepValue('lists', 100_000) } } }],
   ])('%s', async (_name, damaged) => {
     const sent = fakeFetch(okAnswer(null, { revision: 'r2' }));
     store.set(`sync_outbox:${A}`, [damaged, sound]);
     await flushOutbox();
     expect(sent.map((r) => [r.method, new URL(r.url).pathname])).toEqual([['PUT', '/api/settings']]);
-    expect(store.get(`sync_outbox:${A}`)).toEqual([]);
+    expect(store.texts.get(`sync_outbox:${A}`)).toBe('[]');
     expect(get(syncStatus)).toBe('已按最新修改同步');
   });
 
