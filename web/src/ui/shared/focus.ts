@@ -51,7 +51,7 @@ function hasLostFocus(): boolean {
 function findTarget(target: FocusTarget): HTMLElement | null {
   const el =
     typeof target === 'string'
-      ? document.querySelector<HTMLElement>(`[${FOCUS_NAME}="${CSS.escape(target)}"]`)
+      ? Array.from(document.querySelectorAll<HTMLElement>(`[${FOCUS_NAME}]`)).find((c) => c.getAttribute(FOCUS_NAME) === target)
       : typeof target === 'function'
         ? target()
         : target;
