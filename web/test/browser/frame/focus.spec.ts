@@ -6,6 +6,9 @@ import { expect, test, type Locator, type Page } from '@playwright/test';
 import { lastSmsCode, recordDialogs, seedStorage, signIn, uniquePhone } from '../harness';
 import { WORKDAY, openHome, typedEntry, type Seed } from '../clock/fixture';
 
+// Every walk and sweep starts from a page of its own: they may run side by side.
+test.describe.configure({ mode: 'parallel' });
+
 const MODES = [
   { name: 'light', theme: 'light', contrast: 'no-preference' },
   { name: 'dark', theme: 'dark', contrast: 'no-preference' },
