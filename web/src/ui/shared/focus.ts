@@ -1,4 +1,6 @@
-// Focus trap of the dialogs and bottom sheets, and the page-wide stack of open panels.
+// Focus trap of the dialogs and bottom sheets, the page-wide stack of open panels, and the move
+// of the focus to the control that follows when the focused control leaves the page.
+import { tick } from 'svelte';
 
 /** A focus trap's handle: `update` swaps the close action, `destroy` uninstalls the trap. */
 export interface FocusTrap {
@@ -21,11 +23,57 @@ const FOCUSABLE = [
   '[tabindex="0"]',
 ].join(',');
 
+const isRendered = (el: Element): boolean => el.getClientRects().length > 0;
+
 /** The panel's focusable controls in document order, only those that have a layout box. */
 export function focusableIn(panel: HTMLElement): HTMLElement[] {
-  return Array.from(panel.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
-    (el) => el.getClientRects().length > 0,
-  );
+  return Array.from(panel.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(isRendered);
+}
+
+/**
+ * The attribute that names a control `refocus` can send the focus to (`data-focus="add"`). A
+ * control drawn again in another form (the sign-in button and the sign-out button in their place)
+ * carries the same name, so the focus finds it.
+ */
+export const FOCUS_NAME = 'data-focus';
+
+/**
+ * Where `refocus` may send the focus: a control's name, the element itself, or a function that
+ * finds it once the page is drawn (a control that does not exist yet when the caller asks).
+ */
+export type FocusTarget = string | HTMLElement | (() => HTMLElement | null | undefined) | null | undefined;
+
+function hasLostFocus(): boolean {
+  const active = document.activeElement;
+  return active === null || active === document.body || !active.isConnected;
+}
+
+function findTarget(target: FocusTarget): HTMLElement | null {
+  const el =
+    typeof target === 'string'
+      ? Array.from(document.querySelectorAll<HTMLElement>(`[${FOCUS_NAME}]`)).find((c) => c.getAttribute(FOCUS_NAME) === target)
+      : typeof target === 'function'
+        ? target()
+        : target;
+  return el && el.isConnected && el.matches(FOCUSABLE) && isRendered(el) ? el : null;
+}
+
+/**
+ * Once the pending changes of the page are drawn: when the focus has been lost (the focused
+ * control left the page and the focus fell to the body), focuses the first of the targets that
+ * is in the page and can take it. A focus still on a control stays where it is, so a caller may
+ * ask after an action that did not remove anything (a refused deletion, a form that stays open).
+ */
+export async function refocus(...targets: FocusTarget[]): Promise<void> {
+  await tick();
+  if (!hasLostFocus()) return;
+  for (const target of targets) {
+    const el = findTarget(target);
+    if (el) {
+      el.focus();
+      return;
+    }
+  }
 }
 
 function isTop(panel: HTMLElement): boolean {
@@ -40,6 +88,11 @@ function isTop(panel: HTMLElement): boolean {
 export function trapFocus(panel: HTMLElement, close: () => void): FocusTrap {
   let closeAction = close;
   const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+  // Should the opener leave the page while the dialog is open, the focus goes back to a control
+  // of its name drawn in its place, else to the nearest control that stood after it, else before.
+  const order = previous ? focusableIn(document.body) : [];
+  const at = previous ? order.indexOf(previous) : -1;
+  const fallbacks = at === -1 ? [] : [...order.slice(at + 1), ...order.slice(0, at).reverse()];
   dialogStack.push(panel);
 
   queueMicrotask(() => {
@@ -86,6 +139,11 @@ export function trapFocus(panel: HTMLElement, close: () => void): FocusTrap {
       const at = dialogStack.lastIndexOf(panel);
       if (at !== -1) dialogStack.splice(at, 1);
       if (previous && document.contains(previous)) previous.focus();
+      // The close may also redraw the opener or take it away: once the page is drawn, a lost
+      // focus goes to its stand-in, inside the dialog now on top when one still is.
+      const scope = dialogStack.at(-1);
+      const stayIn = (el: HTMLElement): HTMLElement | null => (!scope || scope.contains(el) ? el : null);
+      void refocus(previous, previous?.getAttribute(FOCUS_NAME), ...fallbacks.map(stayIn));
     },
   };
 }

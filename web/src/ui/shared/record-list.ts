@@ -1,5 +1,6 @@
 // Helpers of the record lists that the ledger and the wish list share: the add form's amount
-// field and the keys of a list whose ids may repeat.
+// field, the keys of a list whose ids may repeat, and where the focus goes after a deletion.
+import type { FocusTarget } from './focus';
 
 /** A positive amount from the form's field, or null when it is missing, not a number, 0 or less. */
 export function readPositiveAmount(field: unknown): number | null {
@@ -16,4 +17,21 @@ export function occurrenceKeys(ids: readonly string[]): string[] {
     seen.set(id, earlier + 1);
     return earlier === 0 ? id : `${id}#${earlier}`;
   });
+}
+
+/** The focus name of a record's delete button. */
+export function deleteFocusName(id: string | number): string {
+  return `delete:${String(id)}`;
+}
+
+/**
+ * Where the focus goes once the record shown at `index` of the list (ids in the order shown) is
+ * deleted with every record of its id: the delete button of the next record that stays, else of
+ * the nearest one before it, else the add button of the emptied list.
+ */
+export function focusAfterDeletion(ids: readonly string[], index: number): FocusTarget[] {
+  const gone = ids[index];
+  const next = ids.slice(index + 1).find((id) => id !== gone);
+  const previous = ids.slice(0, index).reverse().find((id) => id !== gone);
+  return [next, previous].filter((id) => id !== undefined).map(deleteFocusName).concat('add');
 }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { daysInMonth } from '../../../src/engine';
 import { firstWeekdayOfMonth, ledgerTotal, makeExtraIncomeItem, pickerLabel, sortLedger } from '../../../src/ui/ledger/ledger';
-import { occurrenceKeys, readPositiveAmount } from '../../../src/ui/shared/record-list';
+import { focusAfterDeletion, occurrenceKeys, readPositiveAmount } from '../../../src/ui/shared/record-list';
 import { cleanWishName, isWishItem } from '../../../src/store/wish';
 import { hoursText, priceText } from '../../../src/ui/wishlist/wishes';
 
@@ -145,5 +145,20 @@ describe('stored wishes', () => {
     ['done as text', { id: '1', name: 'a', price: 20, done: 'no' }, false],
   ])('%s: %s', (_name, value, isWish) => {
     expect(isWishItem(value)).toBe(isWish);
+  });
+});
+
+describe('the focus after a deletion', () => {
+  it.each([
+    { ids: ['a', 'b', 'c'], index: 1, targets: ['delete:c', 'delete:a', 'add'] },
+    { ids: ['a', 'b', 'c'], index: 2, targets: ['delete:b', 'add'] },
+    { ids: ['a', 'b', 'c'], index: 0, targets: ['delete:b', 'add'] },
+    { ids: ['a'], index: 0, targets: ['add'] },
+    // Every record of the deleted id goes: its other cards are skipped.
+    { ids: ['x', 'a', 'x', 'b'], index: 0, targets: ['delete:a', 'add'] },
+    { ids: ['a', 'x', 'x'], index: 1, targets: ['delete:a', 'add'] },
+    { ids: ['x', 'x'], index: 1, targets: ['add'] },
+  ])('deleting $index of $ids: $targets', ({ ids, index, targets }) => {
+    expect(focusAfterDeletion(ids, index)).toEqual(targets);
   });
 });

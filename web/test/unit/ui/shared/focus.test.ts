@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { dialogStack, focusableIn, trapFocus, type FocusTrap } from '../../../../src/ui/shared/focus';
+import { dialogStack, focusableIn, refocus, trapFocus, type FocusTrap } from '../../../../src/ui/shared/focus';
 
 // jsdom lays nothing out; count an element as rendered unless it or an ancestor is hidden.
 function rendered(el: Element): boolean {
@@ -207,5 +207,127 @@ describe('trapFocus', () => {
     tb.destroy();
     // The remembered element (inside the removed panel) is gone: focus stays where it is.
     expect(document.activeElement).toBe(b.querySelector('button'));
+  });
+});
+
+describe('refocus', () => {
+  beforeEach(() => {
+    vi.spyOn(Element.prototype, 'getClientRects').mockImplementation(function (this: Element) {
+      return (rendered(this) ? [{}] : []) as unknown as DOMRectList;
+    });
+    document.body.innerHTML = `
+      <button id="gone">gone</button>
+      <button id="disabled" data-focus="off" disabled>off</button>
+      <div style="display:none"><button data-focus="hidden">hidden</button></div>
+      <button id="add" data-focus="add">add</button>
+      <input id="field" data-focus="field">`;
+  });
+  afterEach(() => {
+    vi.restoreAllMocks();
+    document.body.innerHTML = '';
+  });
+
+  const loseFocus = (): void => {
+    const gone = document.getElementById('gone')!;
+    gone.focus();
+    gone.remove();
+  };
+
+  it.each([
+    { case: 'a name', targets: ['add'], focused: 'add' },
+    { case: 'the first name present', targets: ['missing', 'field', 'add'], focused: 'field' },
+    { case: 'past a disabled and a hidden control', targets: ['off', 'hidden', 'add'], focused: 'add' },
+    { case: 'an element', targets: [() => document.getElementById('field')], focused: 'field' },
+    { case: 'past a removed element and an empty finder', targets: [document.createElement('button'), () => null, 'add'], focused: 'add' },
+  ])('moves a lost focus to $case', async ({ targets, focused }) => {
+    loseFocus();
+    await refocus(...(targets as Parameters<typeof refocus>));
+    expect(document.activeElement?.id).toBe(focused);
+  });
+
+  it('finds a control drawn only once the pending changes are in', async () => {
+    loseFocus();
+    const done = refocus('late');
+    const late = document.createElement('button');
+    late.dataset.focus = 'late';
+    document.body.appendChild(late);
+    await done;
+    expect(document.activeElement).toBe(late);
+  });
+
+  it('leaves a focus that is still on a control, and a lost one when no target is there', async () => {
+    const field = document.getElementById('field')!;
+    field.focus();
+    await refocus('add');
+    expect(document.activeElement).toBe(field);
+
+    loseFocus();
+    await refocus('missing', 'hidden');
+    expect(document.activeElement).toBe(document.body);
+  });
+});
+
+describe('trapFocus when the opener is drawn again or gone', () => {
+  beforeEach(() => {
+    vi.spyOn(Element.prototype, 'getClientRects').mockImplementation(function (this: Element) {
+      return (rendered(this) ? [{}] : []) as unknown as DOMRectList;
+    });
+  });
+  afterEach(() => {
+    vi.restoreAllMocks();
+    document.body.innerHTML = '';
+  });
+
+  async function closeAfter(change: () => void): Promise<void> {
+    const p = panel('<button>in</button>');
+    const trap = trapFocus(p, () => {});
+    await tick();
+    change();
+    trap.destroy();
+    p.remove();
+    // The fallback waits for the page to be drawn.
+    await tick();
+    await tick();
+  }
+
+  it('focuses the control of the opener\'s name drawn in its place', async () => {
+    document.body.innerHTML = '<button id="before">b</button><span id="slot"><button data-focus="account">登录</button></span><button id="after">a</button>';
+    (document.querySelector('[data-focus="account"]') as HTMLElement).focus();
+    await closeAfter(() => {
+      document.getElementById('slot')!.innerHTML = '<button id="again" data-focus="account">退出</button>';
+    });
+    expect(document.activeElement?.id).toBe('again');
+  });
+
+  it('focuses the nearest control that stood after the opener, else before it', async () => {
+    document.body.innerHTML = '<button id="before">b</button><button id="opener">o</button><button id="next" disabled>n</button><button id="after">a</button>';
+    document.getElementById('opener')!.focus();
+    await closeAfter(() => {
+      document.getElementById('opener')!.remove();
+    });
+    expect(document.activeElement?.id).toBe('after');
+
+    document.body.innerHTML = '<button id="before">b</button><button id="opener">o</button><button id="after">a</button>';
+    document.getElementById('opener')!.focus();
+    await closeAfter(() => {
+      document.getElementById('opener')!.remove();
+      document.getElementById('after')!.remove();
+    });
+    expect(document.activeElement?.id).toBe('before');
+  });
+
+  it('falls back inside the dialog still open below', async () => {
+    document.body.innerHTML = '<button id="page">page</button>';
+    const lower = panel('<button id="l1">l1</button><button id="opener">o</button>');
+    const lowerTrap = trapFocus(lower, () => {});
+    await tick();
+    document.getElementById('opener')!.focus();
+    // The page's button stands after the opener in the document, but the lower dialog holds the keys.
+    document.body.appendChild(document.getElementById('page')!);
+    await closeAfter(() => {
+      document.getElementById('opener')!.remove();
+    });
+    expect(document.activeElement?.id).toBe('l1');
+    lowerTrap.destroy();
   });
 });
