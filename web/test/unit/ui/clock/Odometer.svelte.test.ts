@@ -2,6 +2,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { flushSync, mount, unmount } from 'svelte';
 import Odometer from '../../../../src/ui/clock/Odometer.svelte';
+import '../no-layout';
 
 interface Props {
   value: number;
