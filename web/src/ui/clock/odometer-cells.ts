@@ -1,7 +1,7 @@
 // Cells of the rolling figure and the DOM work that keeps them on screen.
 //
 // A row is a list of glyph cells. Digit cells are a clipped strip of the ten digits moved up by
-// as many lines as the digit; the row is patched position by position so that a tick of the
+// as many cells as the digit; the row is patched position by position so that a tick of the
 // figure only changes the transform of the strips whose digit changed.
 
 import { formatFixed, wholeDecimals } from '../../engine';
@@ -98,8 +98,13 @@ export interface MountedCell {
 
 const SEPARATOR_CLASS = { comma: 'odo-comma', dot: 'odo-dot', colon: 'odo-colon' } as const;
 
+/**
+ * The strip moved up by `digit` of its ten cells. A tenth of the strip is one cell exactly as it
+ * is laid out: an em is not, when the font size is not a whole number of layout units (a 20.4 px
+ * fraction, 1.17647rem of a 17 px root), and N em then stops a little beside the Nth cell.
+ */
 function stripTransform(digit: number): string {
-  return `translateY(-${digit}em)`;
+  return `translateY(-${digit * 10}%)`;
 }
 
 function mountCell(doc: Document, cell: OdometerCell): MountedCell {

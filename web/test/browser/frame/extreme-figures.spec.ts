@@ -1,7 +1,8 @@
 // Extreme stored values: settings at and beyond their limits, huge extra-income records, wishes
 // with extreme prices, work-log days with extreme minutes and rates, odd slacking states. Each row
 // seeds one such device and walks every screen and sheet; no figure anywhere may read Infinity,
-// NaN, undefined or null, or be written with an exponent (1e+21) instead of its digits.
+// NaN, undefined or null, or be written with an exponent (1e+21) instead of its digits. At the
+// largest values the settings accept, every figure also fits its card on a narrow page.
 import { expect, test, type Page } from '@playwright/test';
 import type { ExtraIncomeItem } from '../../../src/engine';
 import { WORKDAY, settings, typedEntry } from '../clock/fixture';
@@ -49,28 +50,54 @@ interface Row {
   raw?: Record<string, string>;
 }
 
-const ROWS: Row[] = [
-  {
-    name: 'monthly pay at every limit, a one-minute day, overtime on, 10000 records at the top amount',
-    values: {
-      salary_params: settings({
-        monthlySalary: MAX,
-        monthlyFund: MAX,
-        yearlyBonus: MAX,
-        workStart: '09:00',
-        workEnd: '09:01',
-        hasLunch: false,
-        weekdayOvertimeRate: MAX,
-        weekendOvertimeRate: MAX,
-        holidayOvertimeRate: MAX,
-        overtimeHours: MAX,
-        isOvertime: true,
-        payDay: 31,
-        extraIncome: records(10_000, MAX),
-      }),
-      wishlist: EXTREME_WISHES,
-    },
+const MONTHLY_AT_EVERY_LIMIT: Row = {
+  name: 'monthly pay at every limit, a one-minute day, overtime on, 10000 records at the top amount',
+  values: {
+    salary_params: settings({
+      monthlySalary: MAX,
+      monthlyFund: MAX,
+      yearlyBonus: MAX,
+      workStart: '09:00',
+      workEnd: '09:01',
+      hasLunch: false,
+      weekdayOvertimeRate: MAX,
+      weekendOvertimeRate: MAX,
+      holidayOvertimeRate: MAX,
+      overtimeHours: MAX,
+      isOvertime: true,
+      payDay: 31,
+      extraIncome: records(10_000, MAX),
+    }),
+    wishlist: EXTREME_WISHES,
   },
+};
+
+const HOURLY_AT_THE_LIMIT: Row = {
+  name: 'hourly pay at the limit, overtime by the hour at the limit, overtime hours at the limit but off',
+  values: {
+    salary_params: settings({
+      salaryType: 'hourly',
+      hourlySalary: MAX,
+      overtimeType: 'hour',
+      overtimeHourly: MAX,
+      overtimeHours: MAX,
+      isOvertime: false,
+      monthWorkedHours: MAX,
+    }),
+    wishlist: EXTREME_WISHES,
+  },
+};
+
+const FULL_DAYS_AT_THE_TOP_RATES: Row = {
+  name: 'every day of the month at 1440 minutes and the highest rates valid settings give',
+  values: {
+    salary_params: settings({ monthlySalary: MAX, monthlyFund: MAX, yearlyBonus: MAX, workStart: '09:00', workEnd: '09:01', hasLunch: false }),
+    work_log: monthOfDays((d) => day(1440, TOP_REGULAR, TOP_OVERTIME, d % 2 === 0, d % 3 === 0)),
+  },
+};
+
+const ROWS: Row[] = [
+  MONTHLY_AT_EVERY_LIMIT,
   {
     name: 'hourly pay at the smallest rate above 0, overtime by the hour at the smallest pay',
     values: {
@@ -85,21 +112,7 @@ const ROWS: Row[] = [
       wishlist: EXTREME_WISHES,
     },
   },
-  {
-    name: 'hourly pay at the limit, overtime by the hour at the limit, overtime hours at the limit but off',
-    values: {
-      salary_params: settings({
-        salaryType: 'hourly',
-        hourlySalary: MAX,
-        overtimeType: 'hour',
-        overtimeHourly: MAX,
-        overtimeHours: MAX,
-        isOvertime: false,
-        monthWorkedHours: MAX,
-      }),
-      wishlist: EXTREME_WISHES,
-    },
-  },
+  HOURLY_AT_THE_LIMIT,
   {
     name: 'tiny multipliers and amounts that JavaScript writes with an exponent',
     values: {
@@ -152,13 +165,7 @@ const ROWS: Row[] = [
       work_log: '{"2026-03-02":{"minutes":1e999,"updatedAt":1,"billing":{"regularHourly":1e999,"overtimeHourly":1e999,"rest":false,"dailyMinutes":1e999,"manual":true}}}',
     },
   },
-  {
-    name: 'every day of the month at 1440 minutes and the highest rates valid settings give',
-    values: {
-      salary_params: settings({ monthlySalary: MAX, monthlyFund: MAX, yearlyBonus: MAX, workStart: '09:00', workEnd: '09:01', hasLunch: false }),
-      work_log: monthOfDays((d) => day(1440, TOP_REGULAR, TOP_OVERTIME, d % 2 === 0, d % 3 === 0)),
-    },
-  },
+  FULL_DAYS_AT_THE_TOP_RATES,
   // Rows of days no day can hold: the work-log reader leaves such days out; until then the
   // figures must still not break.
   {
@@ -243,72 +250,220 @@ async function expectSound(page: Page, where: string): Promise<void> {
   expect(await brokenFigures(page), where).toEqual([]);
 }
 
+/**
+ * A figure and the card it must fit. A figure stands on one line; a `line` is a text that holds
+ * figures among its words, which may wrap between words but never inside a number.
+ */
+interface Figure {
+  figure: string;
+  card: string;
+  line?: boolean;
+  /** Shown only under a condition of the device. */
+  optional?: boolean;
+}
+
+/** Where the walk stops, and the figures each stop shows. */
+const STOPS = {
+  home: [
+    { figure: '.earned-odometer', card: '.hero-card' },
+    { figure: '.countdown-odometer', card: '.hero-card' },
+    { figure: '.progress-text', card: '.hero-card', line: true },
+    { figure: '.cal-date', card: '.stat-card' },
+    { figure: '.stat-amount', card: '.stat-card' },
+    { figure: '.info-value', card: '.info-card' },
+    { figure: '.overtime-text', card: '.overtime-card', line: true },
+    { figure: '.overtime-hours', card: '.overtime-card', optional: true },
+  ],
+  calendar: [
+    { figure: '.cal-title', card: '.cal-panel' },
+    { figure: '.cal-detail-key', card: '.cal-detail' },
+    { figure: '.cal-detail-hours', card: '.cal-detail' },
+  ],
+  income: [
+    { figure: '.income-month', card: '.income-panel' },
+    { figure: '.income-total-amount', card: '.income-panel' },
+    { figure: '.income-bar-val', card: '.income-bar-col' },
+  ],
+  incomeEditor: [{ figure: '.income-edit-title', card: '.income-edit-panel' }],
+  overtime: [{ figure: '.ot-slider-val', card: '.modal-panel' }],
+  ledger: [
+    { figure: '.total-amount', card: '.header' },
+    { figure: '.record-amount', card: '.record', optional: true },
+    { figure: '.record-date', card: '.record', optional: true },
+  ],
+  balance: [
+    { figure: '.hero-label', card: '.hero' },
+    { figure: '.hero-amount', card: '.hero' },
+    { figure: '.hero-sub', card: '.hero' },
+    { figure: '.grid-value', card: '.grid-item' },
+    { figure: '.detail-value', card: '.detail' },
+  ],
+  wishlist: [
+    { figure: '.header-subtitle', card: '.header', line: true },
+    { figure: '.wish-price', card: '.wish', optional: true },
+    { figure: '.wish-hours', card: '.wish', optional: true },
+  ],
+  settings: [{ figure: '.formula-text', card: '.formula-box', line: true }],
+} satisfies Record<string, Figure[]>;
+
+type Stop = (where: string, figures: Figure[]) => Promise<void>;
+
 async function openTab(page: Page, text: string): Promise<void> {
   await page.locator('.tab-item', { hasText: text }).click();
 }
 
+/** Seeds a device, opens the home screen and walks every screen and sheet, calling `at` at each stop. */
+async function walkScreens(page: Page, row: Row, at: Stop): Promise<void> {
+  const errors: string[] = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await seedStorage(page, { theme_mode: 'light', ...row.values }, row.raw);
+  await setClock(page, NOW, { paused: true });
+  await page.goto('/');
+  await expect(page.locator('.hero-card')).toBeVisible();
+  await expect(page.locator('.stat-amount')).toContainText('¥');
+  await at('home screen', STOPS.home);
+
+  // The calendar, with the day of the 2nd chosen.
+  await page.locator('.stat-card').nth(0).click();
+  const calendar = page.getByRole('dialog', { name: '工作日日历' });
+  await expect(calendar).toBeVisible();
+  await at('calendar, today chosen', STOPS.calendar);
+  await calendar.locator('.cal-cell:not(.out)').nth(1).click();
+  await expect(calendar.locator('.cal-detail-key')).toHaveText('2026-03-02');
+  await at('calendar, the 2nd chosen', STOPS.calendar);
+  await calendar.getByRole('button', { name: '关闭' }).click();
+  await expect(calendar).toBeHidden();
+
+  // The income chart, with the editor open on the 2nd and on today.
+  await page.locator('.stat-card').nth(1).click();
+  const income = page.getByRole('dialog', { name: '每日收入' });
+  await expect(income).toBeVisible();
+  await at('income chart', STOPS.income);
+  await income.getByRole('button', { name: '编辑历史工作数据' }).click();
+  for (const bar of [1, 8]) {
+    await income.locator('.income-bar-col').nth(bar).click();
+    await expect(income.locator('.income-edit-panel')).toBeVisible();
+    await at(`income editor of day ${bar + 1}`, [...STOPS.income, ...STOPS.incomeEditor]);
+  }
+  await income.getByRole('button', { name: '关闭' }).click();
+  await expect(income).toBeHidden();
+
+  // The overtime sheet, where the switch can be ticked.
+  const overtimeSwitch = page.locator('.overtime-card .switch');
+  if ((await overtimeSwitch.isEnabled()) && !(await overtimeSwitch.isChecked())) {
+    await overtimeSwitch.click();
+    const sheet = page.getByRole('dialog', { name: '设置加班时长' });
+    await expect(sheet).toBeVisible();
+    await at('overtime sheet', STOPS.overtime);
+    await sheet.getByRole('button', { name: '取消' }).click();
+    await expect(sheet).toBeHidden();
+  }
+
+  await openTab(page, '外快');
+  await expect(page.locator('.header-title')).toHaveText('工钱账本');
+  await at('ledger', STOPS.ledger);
+
+  await openTab(page, '月账');
+  await expect(page.locator('.hero-amount')).toContainText('¥');
+  await at('balance', STOPS.balance);
+
+  await openTab(page, '愿望');
+  await expect(page.locator('.header-title')).toHaveText('愿望清单');
+  await at('wish list', STOPS.wishlist);
+
+  await openTab(page, '设置');
+  await expect(page.locator('.formula-box').first()).toBeVisible();
+  await at('settings', STOPS.settings);
+  expect(errors).toEqual([]);
+}
+
 for (const row of ROWS) {
   test(`${row.name}: no screen shows a broken figure`, async ({ page }) => {
-    const errors: string[] = [];
-    page.on('pageerror', (error) => errors.push(error.message));
-    await seedStorage(page, { theme_mode: 'light', ...row.values }, row.raw);
-    await setClock(page, NOW, { paused: true });
-    await page.goto('/');
-    await expect(page.locator('.hero-card')).toBeVisible();
-    await expect(page.locator('.stat-amount')).toContainText('¥');
-    await expectSound(page, 'home screen');
-
-    // The calendar, with the day of the 2nd chosen.
-    await page.locator('.stat-card').nth(0).click();
-    const calendar = page.getByRole('dialog', { name: '工作日日历' });
-    await expect(calendar).toBeVisible();
-    await expectSound(page, 'calendar, today chosen');
-    await calendar.locator('.cal-cell:not(.out)').nth(1).click();
-    await expect(calendar.locator('.cal-detail-key')).toHaveText('2026-03-02');
-    await expectSound(page, 'calendar, the 2nd chosen');
-    await calendar.getByRole('button', { name: '关闭' }).click();
-    await expect(calendar).toBeHidden();
-
-    // The income chart, with the editor open on the 2nd and on today.
-    await page.locator('.stat-card').nth(1).click();
-    const income = page.getByRole('dialog', { name: '每日收入' });
-    await expect(income).toBeVisible();
-    await expectSound(page, 'income chart');
-    await income.getByRole('button', { name: '编辑历史工作数据' }).click();
-    for (const bar of [1, 8]) {
-      await income.locator('.income-bar-col').nth(bar).click();
-      await expect(income.locator('.income-edit-panel')).toBeVisible();
-      await expectSound(page, `income editor of day ${bar + 1}`);
-    }
-    await income.getByRole('button', { name: '关闭' }).click();
-    await expect(income).toBeHidden();
-
-    // The overtime sheet, where the switch can be ticked.
-    const overtimeSwitch = page.locator('.overtime-card .switch');
-    if ((await overtimeSwitch.isEnabled()) && !(await overtimeSwitch.isChecked())) {
-      await overtimeSwitch.click();
-      const sheet = page.getByRole('dialog', { name: '设置加班时长' });
-      await expect(sheet).toBeVisible();
-      await expectSound(page, 'overtime sheet');
-      await sheet.getByRole('button', { name: '取消' }).click();
-      await expect(sheet).toBeHidden();
-    }
-
-    await openTab(page, '外快');
-    await expect(page.locator('.header-title')).toHaveText('工钱账本');
-    await expectSound(page, 'ledger');
-
-    await openTab(page, '月账');
-    await expect(page.locator('.hero-amount')).toContainText('¥');
-    await expectSound(page, 'balance');
-
-    await openTab(page, '愿望');
-    await expect(page.locator('.header-title')).toHaveText('愿望清单');
-    await expectSound(page, 'wish list');
-
-    await openTab(page, '设置');
-    await expect(page.locator('.formula-box').first()).toBeVisible();
-    await expectSound(page, 'settings');
-    expect(errors).toEqual([]);
+    await walkScreens(page, row, (where) => expectSound(page, where));
   });
+}
+
+/**
+ * What is wrong with the layout of the figures on the page: a figure (or a box between it and
+ * its card) cut or scrolled sideways, a figure reaching past its card or its card past the
+ * window, a figure on more than one line, a number broken over two lines, and a page or content
+ * area that scrolls sideways. Only the rows of a list that are drawn are looked at.
+ */
+async function layoutFaults(page: Page, figures: Figure[]): Promise<string[]> {
+  return page.evaluate((figures) => {
+    const faults: string[] = [];
+    const width = document.documentElement.clientWidth;
+    for (const el of [document.documentElement, document.body, document.querySelector('.content')]) {
+      if (el && el.scrollWidth > el.clientWidth) faults.push(`${el.tagName.toLowerCase()}.${el.className} scrolls sideways (${el.scrollWidth} > ${el.clientWidth})`);
+    }
+    for (const { figure, card, line, optional } of figures) {
+      const found = Array.from(document.querySelectorAll<HTMLElement>(figure)).filter((el) => el.getClientRects().length > 0);
+      if (found.length === 0 && !optional) faults.push(`${figure}: not shown`);
+      for (const el of found.slice(0, 40)) {
+        // A rolling figure's own text is its digit strips; its label says what it shows.
+        const text = (el.querySelector('.sr-only')?.textContent ?? el.textContent ?? '').trim().slice(0, 60);
+        const what = `${figure} "${text}"`;
+        const box = el.closest<HTMLElement>(card);
+        if (!box) {
+          faults.push(`${what}: not inside ${card}`);
+          continue;
+        }
+        for (let at: HTMLElement | null = el; at && at !== box.parentElement; at = at.parentElement) {
+          if (at.clientWidth > 0 && at.scrollWidth > at.clientWidth + 1) {
+            faults.push(`${what}: ${at.className} cut or scrolled (${at.scrollWidth} > ${at.clientWidth})`);
+          }
+        }
+        const r = el.getBoundingClientRect();
+        const c = box.getBoundingClientRect();
+        if (r.left < c.left - 0.5 || r.right > c.right + 0.5) faults.push(`${what}: reaches past ${card} (${r.left}..${r.right} in ${c.left}..${c.right})`);
+        // A card inside a box made to scroll sideways (the income chart's bars) is reached by scrolling it.
+        let scroller: HTMLElement | null = box.parentElement;
+        while (scroller && !['auto', 'scroll'].includes(getComputedStyle(scroller).overflowX)) scroller = scroller.parentElement;
+        if (!scroller && (c.left < -0.5 || c.right > width + 0.5)) faults.push(`${what}: ${card} reaches past the window (${c.left}..${c.right} in 0..${width})`);
+        if (line) {
+          // Every number of the text on one line.
+          const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+          for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+            for (const m of (node.nodeValue ?? '').matchAll(/[¥+\-]?\d[\d,.]*/g)) {
+              const range = document.createRange();
+              range.setStart(node, m.index);
+              range.setEnd(node, m.index + m[0].length);
+              const tops = new Set(Array.from(range.getClientRects()).map((rect) => Math.round(rect.top)));
+              if (tops.size > 1) faults.push(`${what}: ${m[0]} broken over ${tops.size} lines`);
+            }
+          }
+        } else {
+          const style = getComputedStyle(el);
+          const lineHeight = style.lineHeight === 'normal' ? 1.3 * parseFloat(style.fontSize) : parseFloat(style.lineHeight);
+          if (el.getClientRects().length > 1 || r.height > 1.5 * lineHeight) faults.push(`${what}: more than one line (${r.height} px high, lines of ${lineHeight} px)`);
+        }
+      }
+    }
+    return faults;
+  }, figures);
+}
+
+/** The largest values the settings accept, and the largest pay alone (the report: ¥1,459,770,113 on 月账). */
+const LARGEST: Row[] = [
+  MONTHLY_AT_EVERY_LIMIT,
+  HOURLY_AT_THE_LIMIT,
+  FULL_DAYS_AT_THE_TOP_RATES,
+  { name: 'the largest monthly pay', values: { salary_params: settings({ monthlySalary: 999_999_999 }) } },
+];
+
+for (const row of LARGEST) {
+  for (const width of [320, 360]) {
+    test(`${row.name}: every figure fits its card at ${width} x 640`, async ({ page }) => {
+      await page.setViewportSize({ width, height: 640 });
+      const faults: string[] = [];
+      await walkScreens(page, row, async (where, figures) => {
+        // Measured at rest: a screen slides in from the side and a sheet rises.
+        await page.evaluate(() =>
+          Promise.all(document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity).map((a) => a.finished)),
+        );
+        for (const fault of await layoutFaults(page, figures)) faults.push(`${where}: ${fault}`);
+      });
+      expect(faults).toEqual([]);
+    });
+  }
 }

@@ -2,6 +2,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { flushSync, mount, unmount } from 'svelte';
 import Odometer from '../../../../src/ui/clock/Odometer.svelte';
+import '../no-layout';
 
 interface Props {
   value: number;
@@ -25,14 +26,15 @@ function show(initial: Props): { props: Props; row: HTMLElement; label: HTMLElem
   };
 }
 
-/** The row as text: each digit cell read from its strip's transform. */
+/** The row as text: each digit cell read from its strip's transform (a tenth of the strip a digit). */
 function shown(row: HTMLElement): string {
   return Array.from(row.children)
     .map((cell) => {
       if (!cell.classList.contains('odo-digit-wrap')) return cell.textContent;
       const col = cell.firstElementChild as HTMLElement;
-      const m = /^translateY\(-(\d)em\)$/.exec(col.style.transform);
-      return m ? m[1] : '?';
+      const m = /^translateY\(-(\d+)%\)$/.exec(col.style.transform);
+      const tenths = m ? Number(m[1]) : NaN;
+      return tenths % 10 === 0 && tenths <= 90 ? String(tenths / 10) : '?';
     })
     .join('');
 }
@@ -114,7 +116,7 @@ describe('Odometer', () => {
     expect(records).toHaveLength(1);
     expect(records[0].type).toBe('attributes');
     expect(records[0].attributeName).toBe('style');
-    expect((records[0].target as HTMLElement).style.transform).toBe('translateY(-2em)');
+    expect((records[0].target as HTMLElement).style.transform).toBe('translateY(-20%)');
     expect(records[0].target).toBe(row.children[5].firstElementChild);
   });
 

@@ -3,6 +3,7 @@
 // once, and the list is sorted once.
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { flushSync, mount, unmount } from 'svelte';
+import '../no-layout';
 
 const calls = vi.hoisted(() => ({ validated: [] as number[], sorted: 0 }));
 
