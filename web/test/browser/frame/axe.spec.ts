@@ -155,7 +155,7 @@ const DEFAULT_PALETTE_FINDINGS: { selector: string; reason: string }[] = [
       '.hero-slogan-sub, .hero-label, .info-label, .header-subtitle, .record-date, .record-delete, .wish-hours, ' +
       '.wish-delete, .done .wish-name, .detail-label, .grid-label, .field-subtitle, .field-tip, .form-date-label, ' +
       '.modal-desc, .income-month, .income-total-label, .income-legend-item span, .income-bar-val, ' +
-      '.income-bar-day, .income-edit-label, .cal-legend-item span, .chip, .chip *, .day-tag-text',
+      '.income-bar-day, .income-edit-label, .cal-legend-item span, .login-label, .chip, .chip *, .day-tag-text',
     reason: '--ink-muted as text: #9a9387 is 2.4 to 3.0:1 in light, #7e90b0 3.8 to 4.5:1 on dark chips and wells',
   },
   {
@@ -165,7 +165,7 @@ const DEFAULT_PALETTE_FINDINGS: { selector: string; reason: string }[] = [
   {
     selector:
       '.amount-large, .tab-item.active .tab-text, .overtime-hours, .status-badge, .cal-day-num, .cal-today-btn, ' +
-      '.cal-detail-hours, .income-edit-toggle, .reset-button',
+      '.cal-detail-hours, .income-edit-toggle, .reset-button, .formula-label',
     reason: '--brand as text: #c26a3d is 2.9 to 3.9:1 on the light surfaces',
   },
   {
