@@ -1,5 +1,5 @@
 // Entry: the stores first (they read local storage and set the root's theme class before
-// anything is drawn), then the sync layer, which is given the same storage and whose queue
+// anything is drawn) and the root's contrast class, then the sync layer, which is given the same storage and whose queue
 // functions the store actions hand their changes to; then the one follower of other windows'
 // writes, the global sheet and the frame.
 import { connectOutbox, followStorageEvents, followStoredChange, localStore, reloadWishes } from './store';
@@ -16,6 +16,9 @@ import {
 import './ui/frame/global.css';
 import { mount } from 'svelte';
 import App from './ui/frame/App.svelte';
+import { followContrast } from './ui/frame/contrast';
+
+followContrast();
 
 connectSyncStore(localStore);
 connectOutbox({ queueSettings, queueWorkLogDay, queueWishCreate, queueWishUpdate, queueWishDelete });

@@ -71,7 +71,7 @@ export function exportText(doc: ExportDocument): string {
 
 /** True when the desktop shell announced itself before the page's scripts ran. */
 export function isDesktopShell(): boolean {
-  return typeof window !== 'undefined' && (window as unknown as { __VELTRIM_SHELL__?: unknown }).__VELTRIM_SHELL__ === true;
+  return typeof window !== 'undefined' && window.__VELTRIM_SHELL__ === true;
 }
 
 function offerDownload(text: string): void {

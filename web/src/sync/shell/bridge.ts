@@ -6,7 +6,7 @@ export interface ShellBridge {
 
 /** The shell's bridge; throws when the page does not run inside the desktop shell. */
 export function shellBridge(): ShellBridge {
-  const bridge = (window as unknown as { __VELTRIM_IPC__?: ShellBridge }).__VELTRIM_IPC__;
+  const bridge = window.__VELTRIM_IPC__;
   if (!bridge) throw new Error('the desktop shell is not available');
   return bridge;
 }

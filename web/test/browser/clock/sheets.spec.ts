@@ -7,6 +7,8 @@ const sheet = (page: Page, label: string) => page.getByRole('dialog', { name: la
 test.describe('overtime sheet', () => {
   test('confirming 2 hours switches overtime on and survives a tab change', async ({ page }) => {
     await openHome(page, `${WORKDAY}T17:00:00`);
+    // The overtime line beside the switch names it.
+    await expect(overtimeSwitch(page)).toHaveAccessibleName(/^今天加班，平时 1\.5 倍/);
     await overtimeSwitch(page).check();
     const panel = sheet(page, '设置加班时长');
     await expect(panel).toBeVisible();
@@ -15,6 +17,9 @@ test.describe('overtime sheet', () => {
     await expect(panel.locator('.ot-slider')).toBeFocused();
     await panel.getByRole('button', { name: '2h' }).click();
     await expect(panel.locator('.ot-slider')).toHaveValue('2');
+    // The slider is named by the sheet's title and speaks its value in hours, as shown.
+    await expect(panel.locator('.ot-slider')).toHaveAccessibleName('设置加班时长');
+    await expect(panel.locator('.ot-slider')).toHaveAttribute('aria-valuetext', '2 小时');
     await panel.getByRole('button', { name: '确定' }).click();
     await expect(panel).toBeHidden();
 
