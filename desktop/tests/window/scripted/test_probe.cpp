@@ -111,10 +111,10 @@ bool apply_gtk_setting(std::string_view message) {
     const std::string name = assignment.substr(0, eq);
     const std::string value = eq == std::string::npos ? "" : assignment.substr(eq + 1);
     GtkSettings* settings = gtk_settings_get_default();
-    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(settings), name.c_str());
-    if (spec && spec->value_type == G_TYPE_INT) g_object_set(settings, name.c_str(), std::atoi(value.c_str()), nullptr);
-    else if (spec && spec->value_type == G_TYPE_STRING) g_object_set(settings, name.c_str(), value.c_str(), nullptr);
-    report(event_line("gtk-setting", {{"name", json::Value(name)}, {"value", json::Value(value)}, {"known", json::Value(spec != nullptr)}}));
+    GParamSpec* property = g_object_class_find_property(G_OBJECT_GET_CLASS(settings), name.c_str());
+    if (property && property->value_type == G_TYPE_INT) g_object_set(settings, name.c_str(), std::atoi(value.c_str()), nullptr);
+    else if (property && property->value_type == G_TYPE_STRING) g_object_set(settings, name.c_str(), value.c_str(), nullptr);
+    report(event_line("gtk-setting", {{"name", json::Value(name)}, {"value", json::Value(value)}, {"known", json::Value(property != nullptr)}}));
     return true;
 }
 
