@@ -1,7 +1,7 @@
 // Entry: the stores first (they read local storage and set the root's theme class before
-// anything is drawn) and the root's contrast class, then the sync layer, which is given the same storage and whose queue
-// functions the store actions hand their changes to; then the one follower of other windows'
-// writes, the global sheet and the frame.
+// anything is drawn) and the root's contrast class, then the sync layer, which is given the
+// same storage and whose queue functions the store actions hand their changes to; then the one
+// follower of other windows' writes, the global sheet and the frame.
 import { connectOutbox, followStorageEvents, followStoredChange, localStore, reloadWishes } from './store';
 import {
   connectSyncStore,

@@ -169,20 +169,27 @@ DisplayPtr open_display() {
     return d;
 }
 
-std::optional<unsigned long> cardinal_property(Display* d, Window w, const char* name) {
+// The first `wanted` values of a CARDINAL property (fewer when it holds fewer, none without it).
+std::vector<unsigned long> cardinal_values(Display* d, Window w, const char* name, long wanted) {
     Atom atom = XInternAtom(d, name, True);
-    if (atom == None) return std::nullopt;
+    if (atom == None) return {};
     Atom type;
     int format;
-    unsigned long count, after;
+    unsigned long count = 0, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success ||
+    if (XGetWindowProperty(d, w, atom, 0, wanted, False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success ||
         !data)
-        return std::nullopt;
-    unsigned long value = count ? *reinterpret_cast<unsigned long*>(data) : 0;
+        return {};
+    const auto* values = reinterpret_cast<unsigned long*>(data);  // 32-bit items come as longs
+    std::vector<unsigned long> out(values, values + count);
     XFree(data);
-    if (!count) return std::nullopt;
-    return value;
+    return out;
+}
+
+std::optional<unsigned long> cardinal_property(Display* d, Window w, const char* name) {
+    auto values = cardinal_values(d, w, name, 1);
+    if (values.empty()) return std::nullopt;
+    return values.front();
 }
 
 std::string utf8_title(Display* d, Window w) {
@@ -226,22 +233,11 @@ std::optional<XWindowInfo> find_in(Display* d, Window parent_window, pid_t pid, 
         info.height = attrs.height;
         Window child;
         XTranslateCoordinates(d, w, attrs.root, 0, 0, &info.x, &info.y, &child);
-        if (Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", True); extents != None) {
-            Atom type;
-            int format;
-            unsigned long count = 0, after;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(d, w, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-                data) {
-                if (count == 4) {
-                    const auto* sides = reinterpret_cast<unsigned long*>(data);
-                    info.frame_left = static_cast<int>(sides[0]);
-                    info.frame_right = static_cast<int>(sides[1]);
-                    info.frame_top = static_cast<int>(sides[2]);
-                    info.frame_bottom = static_cast<int>(sides[3]);
-                }
-                XFree(data);
-            }
+        if (auto sides = cardinal_values(d, w, "_NET_FRAME_EXTENTS", 4); sides.size() == 4) {
+            info.frame_left = static_cast<int>(sides[0]);
+            info.frame_right = static_cast<int>(sides[1]);
+            info.frame_top = static_cast<int>(sides[2]);
+            info.frame_bottom = static_cast<int>(sides[3]);
         }
         XSizeHints hints{};
         long supplied = 0;
@@ -256,18 +252,7 @@ std::optional<XWindowInfo> find_in(Display* d, Window parent_window, pid_t pid, 
             XFree(wm_class.res_name);
             XFree(wm_class.res_class);
         }
-        Atom icon = XInternAtom(d, "_NET_WM_ICON", True);
-        if (icon != None) {
-            Atom type;
-            int format;
-            unsigned long count = 0, after;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(d, w, icon, 0, 2, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-                data) {
-                info.has_icon = count == 2;
-                XFree(data);
-            }
-        }
+        info.has_icon = cardinal_values(d, w, "_NET_WM_ICON", 2).size() == 2;
         found = info;
     }
     if (children) XFree(children);
