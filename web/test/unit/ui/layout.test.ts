@@ -41,7 +41,7 @@ function sourceFiles(dir = srcRoot, prefix = ''): string[] {
 }
 
 const COMPONENT_NAME = /^[A-Z][A-Za-z0-9]*\.svelte$/;
-const MODULE_NAME = /^[a-z0-9]+(-[a-z0-9]+)*(\.svelte)?\.(ts|css)$/;
+const MODULE_NAME = /^[a-z0-9]+(-[a-z0-9]+)*(\.svelte|\.d)?\.(ts|css)$/;
 
 describe('file names', () => {
   it('names a component in PascalCase and every other source file in kebab-case', () => {
