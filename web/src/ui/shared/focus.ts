@@ -25,6 +25,10 @@ const FOCUSABLE = [
 
 const isRendered = (el: Element): boolean => el.getClientRects().length > 0;
 
+/** A scroll area that takes the focus only so that the keys can scroll it: Tab reaches it, but
+ *  it is no control to start a dialog on. */
+const SCROLL_AREA = '[role="group"][tabindex="0"]';
+
 /** The panel's focusable controls in document order, only those that have a layout box. */
 export function focusableIn(panel: HTMLElement): HTMLElement[] {
   return Array.from(panel.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(isRendered);
@@ -97,7 +101,7 @@ export function trapFocus(panel: HTMLElement, close: () => void): FocusTrap {
 
   queueMicrotask(() => {
     if (!isTop(panel)) return;
-    const first = focusableIn(panel)[0];
+    const first = focusableIn(panel).find((el) => !el.matches(SCROLL_AREA));
     (first ?? panel).focus();
   });
 

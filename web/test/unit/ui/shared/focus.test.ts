@@ -65,7 +65,8 @@ describe('trapFocus', () => {
   });
 
   it('focuses the first control in a microtask, or the panel when it has none', async () => {
-    const p = panel('<p>text</p><button id="first">1</button><button>2</button>');
+    // A scroll area that takes the focus for its keys (the income chart) is passed over.
+    const p = panel('<p>text</p><div role="group" tabindex="0" id="area">chart</div><button id="first">1</button><button>2</button>');
     install(p);
     expect(dialogStack.at(-1)).toBe(p);
     expect(document.activeElement).toBe(opener);
