@@ -384,11 +384,6 @@ INSTANTIATE_TEST_SUITE_P(Variable, ShellCompositing,
                              return std::string(info.param.variable ? info.param.variable : "unset");
                          });
 
-}  // namespace
-}  // namespace veltrim::testing
-
-namespace veltrim::testing {
-namespace {
 
 // The page stays the app whatever it tries: a changed location, links and new windows.
 TEST(ShellWindow, TopLevelPageNeverLeavesTheAppOrigin) {
@@ -509,11 +504,6 @@ TEST(ShellWindow, DroppedFilesAndLinksNeverReplaceTheApp) {
     EXPECT_TRUE(events_of(events, "load-failed").empty());
 }
 
-}  // namespace
-}  // namespace veltrim::testing
-
-namespace veltrim::testing {
-namespace {
 
 // Two starts over one data folder, each changing a stored value of its own: each window sees the
 // other's change as it happens, both changes survive, and a later start finds them.
@@ -577,11 +567,6 @@ TEST(ShellWindow, TwoInstancesOnOneDataFolderLoseNothing) {
     EXPECT_EQ(text_at(run.result, "b"), "B");
 }
 
-}  // namespace
-}  // namespace veltrim::testing
-
-namespace veltrim::testing {
-namespace {
 
 // A data folder the shell cannot use ends the start with 101 before any window is shown, with a
 // message that names the folder and the reason.
@@ -659,11 +644,6 @@ TEST(ShellWindow, ADataFolderWithoutWritePermissionEndsTheStartWith101) {
         [&] { fs::permissions(folder, fs::perms::owner_all); });
 }
 
-}  // namespace
-}  // namespace veltrim::testing
-
-namespace veltrim::testing {
-namespace {
 
 // Closing the window as a window manager does, with the system's save dialog open over it: the
 // dialog goes, the page's call is answered as cancelled and the program ends with 0.
@@ -814,11 +794,6 @@ TEST(ShellWindow, ASaveDialogOfAReloadedPageClosesAndTheNewPageHearsNothing) {
     EXPECT_TRUE(events_of(shell.events(), "dialog").empty()) << "the old export spoke up as the window closed";
 }
 
-}  // namespace
-}  // namespace veltrim::testing
-
-namespace veltrim::testing {
-namespace {
 
 // The desktop's text at 1.5 (what a "large text" setting gives): the web view zooms the page by
 // 1.5, so the window grows with it and the page keeps its 420 x 780 CSS pixels (held by this
@@ -876,11 +851,6 @@ TEST(ShellWindow, WithTheDesktopsTextScaledThePageIsNeverLaidOutBelowItsLeastSiz
     EXPECT_EQ(shell.wait_exit(), 0);
 }
 
-}  // namespace
-}  // namespace veltrim::testing
-
-namespace veltrim::testing {
-namespace {
 
 // The page's view of the desktop's contrast: the media query WebKitGTK answers, the shell's
 // global, and the front end's contrast mode (the class contrast-more on the root).
@@ -994,11 +964,6 @@ TEST(ShellWindow, AContrastSettingChangedWhileTheWindowIsOpenReachesThePage) {
     EXPECT_EQ(shell.wait_exit(), 0);
 }
 
-}  // namespace
-}  // namespace veltrim::testing
-
-namespace veltrim::testing {
-namespace {
 
 constexpr const char* kMissingFontWarning = "no installed font has the Chinese characters of the program's texts";
 
