@@ -52,6 +52,11 @@ int start(platform::Builder& builder, const std::function<AssetTable()>& fill_as
 
     std::optional<AppContext> context;
     std::string failure;
+    // The context is built on a thread of its own with an 8 MiB stack, waited for at once. That is
+    // the program's start-up order (builder, services, setup hook, then the context, then the
+    // run): a thread that cannot be created is a start-up failure ending with 101 like the others,
+    // and the context's build gets a stack of a known size whatever the platform gives the main
+    // thread.
     auto spawned = spawn(CONTEXT_THREAD_STACK_SIZE, "build-context", [&] {
         try {
             Result<AppContext> built = build_context(assets);
