@@ -132,14 +132,22 @@ void start_write(WindowHost& host, StartWrite& start) {
         run_effects(host, host.bridge->write_finished(start.call, started));
 }
 
+template <class... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+
 void run_effects(WindowHost& host, std::vector<Effect> effects) {
-    for (auto& effect : effects) {
-        if (auto* a = std::get_if<Answer>(&effect)) answer(host, *a);
-        else if (auto* open = std::get_if<OpenSaveDialog>(&effect)) open_save_dialog(host, *open);
-        else if (auto* close = std::get_if<CloseDialog>(&effect)) close_save_dialog(host, close->call);
-        else if (auto* start = std::get_if<StartWrite>(&effect)) start_write(host, *start);
-        else if (auto* gone = std::get_if<Forget>(&effect)) forget(host, gone->call);
-    }
+    // One handler per kind of effect and no catch-all: an effect that nothing here runs does not
+    // compile (each takes its effect by non-const reference, so no other kind converts to it).
+    const Overloaded run{
+        [&host](Answer& a) { answer(host, a); },
+        [&host](OpenSaveDialog& open) { open_save_dialog(host, open); },
+        [&host](CloseDialog& close) { close_save_dialog(host, close.call); },
+        [&host](StartWrite& start) { start_write(host, start); },
+        [&host](Forget& gone) { forget(host, gone.call); },
+    };
+    for (auto& effect : effects) std::visit(run, effect);
 }
 
 }  // namespace
