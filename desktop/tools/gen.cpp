@@ -40,13 +40,17 @@ Bytes read_file(const fs::path& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The value of a result, or the run fails with its error, told where.
+template <class T>
+T checked(veltrim::Result<T> result, const std::string& where) {
+    if (!result) fail(where + ": " + result.error().message);
+    return std::move(result).value();
+}
+
 Value read_json(const fs::path& path) {
     Bytes bytes = read_file(path);
-    try {
-        return veltrim::json::parse(std::string(bytes.begin(), bytes.end()));
-    } catch (const std::exception& e) {
-        fail(path.string() + ": " + e.what());
-    }
+    return checked(veltrim::json::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())),
+                   path.string());
 }
 
 void write_if_changed(const fs::path& path, const std::string& text) {
@@ -213,10 +217,12 @@ const Value& member(const Value& object, std::string_view key, const std::string
 }
 
 std::string text_of(const Value& object, std::string_view key, const std::string& where) {
-    const Value& v = member(object, key, where);
-    if (!v.is_string()) fail(where + ": \"" + std::string(key) + "\" must be a string");
-    return veltrim::json::as_string(v);
+    auto text = veltrim::json::as_string(member(object, key, where));
+    if (!text) fail(where + ": \"" + std::string(key) + "\" must be a string");
+    return std::string(*text);
 }
+
+double number_of(const Value& v, const std::string& where) { return checked(veltrim::json::as_number(v), where); }
 
 std::string number_literal(double d) {
     std::ostringstream s;
@@ -234,10 +240,12 @@ std::string strings_literal(const std::vector<std::string>& items) {
 
 std::vector<std::string> strings_of(const Value& v, const std::string& where) {
     std::vector<std::string> out;
-    if (!v.is_array()) fail(where + " must be a list");
-    for (const auto& item : v) {
-        if (!item.is_string()) fail(where + " must hold texts");
-        out.push_back(veltrim::json::as_string(item));
+    auto items = veltrim::json::as_array(v);
+    if (!items) fail(where + " must be a list");
+    for (const auto& item : **items) {
+        auto text = veltrim::json::as_string(item);
+        if (!text) fail(where + " must hold texts");
+        out.emplace_back(*text);
     }
     return out;
 }
@@ -280,19 +288,20 @@ std::string window_literal(const Value& w) {
     out << "        w.label = " << cpp_string(text_of(w, "label", "window")) << ";\n";
     out << "        w.url = " << cpp_string(text_of(w, "url", "window")) << ";\n";
     out << "        w.title = " << cpp_string(text_of(w, "title", "window")) << ";\n";
-    out << "        w.width = " << number_literal(veltrim::json::as_number(member(w, "width", "window"))) << ";\n";
-    out << "        w.height = " << number_literal(veltrim::json::as_number(member(w, "height", "window"))) << ";\n";
+    out << "        w.width = " << number_literal(number_of(member(w, "width", "window"), "window: width")) << ";\n";
+    out << "        w.height = " << number_literal(number_of(member(w, "height", "window"), "window: height")) << ";\n";
     for (auto& [json_name, field] : kSizes) {
         known.insert(json_name);
         if (const Value* v = veltrim::json::find(w, json_name); v && !v->is_null())
-            out << "        w." << field << " = " << number_literal(veltrim::json::as_number(*v)) << ";\n";
+            out << "        w." << field << " = " << number_literal(number_of(*v, "window: " + json_name)) << ";\n";
     }
     for (auto& [json_name, field] : kFlags) {
         known.insert(json_name);
         if (const Value* v = veltrim::json::find(w, json_name))
-            out << "        w." << field << " = " << (veltrim::json::as_bool(*v) ? "true" : "false") << ";\n";
+            out << "        w." << field << " = " << (checked(veltrim::json::as_bool(*v), "window: " + json_name) ? "true" : "false")
+                << ";\n";
     }
-    for (auto& [key, _] : veltrim::json::as_object(w).items())
+    for (auto& [key, _] : *checked(veltrim::json::as_object(w), "window"))
         if (!known.count(key)) fail("window: unknown setting \"" + key + "\"");
     out << "        c.windows.push_back(std::move(w));\n    }\n";
     return out.str();
@@ -315,9 +324,10 @@ int gen_context(const fs::path& app_json, const fs::path& build_json, const fs::
     out << "    c.version = " << cpp_string(text_of(app, "version", "app.json")) << ";\n";
     out << "    c.identifier = " << cpp_string(text_of(app, "identifier", "app.json")) << ";\n";
     const Value& section = member(app, "app", "app.json");
-    for (const auto& w : veltrim::json::as_array(member(section, "windows", "app"))) out << window_literal(w);
+    for (const auto& w : *checked(veltrim::json::as_array(member(section, "windows", "app")), "app: windows"))
+        out << window_literal(w);
     const Value& security = member(section, "security", "app");
-    for (const auto& directive : veltrim::json::as_array(member(security, "csp", "security"))) {
+    for (const auto& directive : *checked(veltrim::json::as_array(member(security, "csp", "security")), "security: csp")) {
         std::vector<std::string> parts = strings_of(directive, "csp directive");
         if (parts.empty()) fail("empty csp directive");
         std::vector<std::string> sources;
@@ -344,10 +354,10 @@ int gen_context(const fs::path& app_json, const fs::path& build_json, const fs::
     const Value& permissions = member(catalogue, "permissions", "catalogue");
     const Value& sets = member(catalogue, "sets", "catalogue");
     out << "PermissionManifests built_permission_manifests() {\n    PermissionManifests m;\n";
-    for (const auto& [id, p] : veltrim::json::as_object(permissions).items())
+    for (const auto& [id, p] : *checked(veltrim::json::as_object(permissions), "catalogue: permissions"))
         out << "    m.permissions.emplace(" << cpp_string(id) << ", Permission{" << cpp_string(text_of(p, "service", id))
             << ", " << strings_literal(strings_of(member(p, "commands", id), id)) << "});\n";
-    for (const auto& [id, members] : veltrim::json::as_object(sets).items())
+    for (const auto& [id, members] : *checked(veltrim::json::as_object(sets), "catalogue: sets"))
         out << "    m.sets.emplace(" << cpp_string(id) << ", std::vector<std::string>" << strings_literal(strings_of(members, id))
             << ");\n";
     out << "    return m;\n}\n\n";
@@ -378,7 +388,7 @@ int gen_context(const fs::path& app_json, const fs::path& build_json, const fs::
         auto it = capabilities.find(cap_id);
         if (it == capabilities.end()) fail("capability " + cap_id + " not found in " + capabilities_dir.string());
         const Value& cap = it->second;
-        bool local = veltrim::json::as_bool(member(cap, "local", cap_id));
+        bool local = checked(veltrim::json::as_bool(member(cap, "local", cap_id)), cap_id + ": local");
         std::string entry = std::string("{") + (local ? "OriginKind::Local" : "OriginKind::Remote") + ", " +
                             strings_literal(strings_of(member(cap, "windows", cap_id), cap_id)) + ", {}, std::nullopt}";
         for (const auto& id : strings_of(member(cap, "permissions", cap_id), cap_id)) resolve(id, entry, 0);

@@ -48,14 +48,6 @@ std::optional<Bytes> base64_decode(std::string_view text) {
 
 namespace {
 
-std::optional<json::Value> read_message(std::string_view message) {
-    try {
-        return json::parse(message);
-    } catch (const json::ParseError&) {
-        return std::nullopt;
-    }
-}
-
 std::optional<std::string> command_of(const json::Value& doc) {
     const json::Value* cmd = json::find(doc, "cmd");
     if (!cmd || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) return std::nullopt;
@@ -83,7 +75,7 @@ Result<Invocation> invocation_of(json::Value& doc, std::string command) {
 }  // namespace
 
 Result<Invocation> parse_invocation(std::string_view message) {
-    auto doc = read_message(message);
+    auto doc = json::parse(message);
     if (!doc) return invalid_message();
     auto command = command_of(*doc);
     if (!command) return invalid_message();
@@ -91,7 +83,7 @@ Result<Invocation> parse_invocation(std::string_view message) {
 }
 
 Result<Invocation> read_invocation(std::string_view message, const PermissionTable& table, const CommandCaller& caller) {
-    auto doc = read_message(message);
+    auto doc = json::parse(message);
     if (!doc) return invalid_message();
     auto command = command_of(*doc);
     if (!command) return invalid_message();

@@ -42,13 +42,8 @@ Result<FileWrite> prepare_write(const GrantedPaths& granted, const Invocation& c
     if (header == call.headers.end()) return invalid("missing path header");
     auto path = percent_decode(header->second);
     if (!path) return invalid("invalid path header");
-    if (auto options = call.headers.find("options"); options != call.headers.end()) {
-        try {
-            json::parse(options->second);
-        } catch (const json::ParseError&) {
-            return invalid("invalid options header");
-        }
-    }
+    if (auto options = call.headers.find("options"); options != call.headers.end() && !json::parse(options->second))
+        return invalid("invalid options header");
     if (!has_body) return invalid("missing file contents");
     if (!granted.allows(*path)) return make_error(ErrorKind::Refused, "forbidden path: " + *path);
     return FileWrite{*normalize_absolute(*path), *path};

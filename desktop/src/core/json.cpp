@@ -18,27 +18,35 @@ void integral_floats_to_integers(Value& v) {
         v = static_cast<std::int64_t>(d);
 }
 
+// Thrown by the parser's callback to stop at the first array or object beyond the depth limit;
+// parse turns it into its error.
+struct NestedTooDeeply {};
+
+Error invalid_json(const std::string& what) { return make_error(ErrorKind::Invalid, "invalid JSON: " + what); }
+
+Error expected(const char* kind) { return make_error(ErrorKind::Invalid, std::string("expected ") + kind); }
+
 }  // namespace
 
-Value parse(std::string_view text, const Limits& limits) {
+Result<Value> parse(std::string_view text, const Limits& limits) {
     if (text.size() > limits.max_bytes)
-        throw ParseError("invalid JSON: the text is longer than " + std::to_string(limits.max_bytes) + " bytes");
+        return invalid_json("the text is longer than " + std::to_string(limits.max_bytes) + " bytes");
     auto check = [&limits](int depth, nlohmann::detail::parse_event_t event, Value& parsed) {
         using Event = nlohmann::detail::parse_event_t;
         if ((event == Event::object_start || event == Event::array_start) &&
             static_cast<std::size_t>(depth) >= limits.max_depth)
-            throw ParseError("invalid JSON: nested too deeply");
+            throw NestedTooDeeply{};
         if (event == Event::value) integral_floats_to_integers(parsed);
         return true;
     };
     try {
         return Value::parse(text.begin(), text.end(), check, true, false);
-    } catch (const Value::parse_error& e) {
-        throw ParseError(std::string("invalid JSON: ") + e.what());
-    } catch (const Value::out_of_range& e) {
-        throw ParseError(std::string("invalid JSON: ") + e.what());
+    } catch (const NestedTooDeeply&) {
+        return invalid_json("nested too deeply");
+    } catch (const Value::exception& e) {
+        return invalid_json(e.what());
     } catch (const std::bad_alloc&) {
-        throw ParseError("invalid JSON: the text is too large");
+        return invalid_json("the text is too large");
     }
 }
 
@@ -52,29 +60,29 @@ const Value* find(const Value& value, std::string_view key) {
     return it == value.end() ? nullptr : &*it;
 }
 
-const std::string& as_string(const Value& value) {
-    if (!value.is_string()) throw std::runtime_error("expected a string");
-    return value.get_ref<const std::string&>();
+Result<std::string_view> as_string(const Value& value) {
+    if (!value.is_string()) return expected("a string");
+    return std::string_view(value.get_ref<const std::string&>());
 }
 
-double as_number(const Value& value) {
-    if (!value.is_number()) throw std::runtime_error("expected a number");
+Result<double> as_number(const Value& value) {
+    if (!value.is_number()) return expected("a number");
     return value.get<double>();
 }
 
-bool as_bool(const Value& value) {
-    if (!value.is_boolean()) throw std::runtime_error("expected a boolean");
+Result<bool> as_bool(const Value& value) {
+    if (!value.is_boolean()) return expected("a boolean");
     return value.get<bool>();
 }
 
-const Value& as_array(const Value& value) {
-    if (!value.is_array()) throw std::runtime_error("expected an array");
-    return value;
+Result<const Array*> as_array(const Value& value) {
+    if (!value.is_array()) return expected("an array");
+    return value.get_ptr<const Array*>();
 }
 
-const Value& as_object(const Value& value) {
-    if (!value.is_object()) throw std::runtime_error("expected an object");
-    return value;
+Result<const Object*> as_object(const Value& value) {
+    if (!value.is_object()) return expected("an object");
+    return value.get_ptr<const Object*>();
 }
 
 }  // namespace veltrim::json

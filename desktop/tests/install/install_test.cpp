@@ -19,7 +19,7 @@ namespace veltrim::testing {
 namespace {
 
 const json::Value& app_json() {
-    static const json::Value value = json::parse(read_file(VELTRIM_APP_JSON));
+    static const json::Value value = parse_or_fail(read_file(VELTRIM_APP_JSON));
     return value;
 }
 

@@ -116,11 +116,7 @@ std::vector<json::Value> Shell::events() const {
     std::string line;
     while (std::getline(lines, line)) {
         if (line.empty()) continue;
-        try {
-            out.push_back(json::parse(line));
-        } catch (const std::exception&) {
-            // a line being written right now
-        }
+        if (auto event = json::parse(line)) out.push_back(std::move(*event));  // else a line being written right now
     }
     return out;
 }
@@ -481,7 +477,7 @@ void expect_settings_export(Shell& shell, const fs::path& chosen) {
     EXPECT_EQ(text.rfind("{\n  \"schemaVersion\": 1,\n", 0), 0u) << text.substr(0, 200);
     ASSERT_FALSE(text.empty());
     EXPECT_NE(text.back(), '\n');
-    json::Value doc = json::parse(text);
+    json::Value doc = parse_or_fail(text);
     EXPECT_EQ(json::write(at(at(doc, "local"), "wishlist")),
               R"([{"id":"1700000000000","name":"降噪耳机","price":399,"done":false}])");
     EXPECT_NE(text.find("降噪耳机"), std::string::npos);  // written as it is, not escaped

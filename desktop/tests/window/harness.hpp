@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "../parse_or_fail.hpp"
 #include "core/json.hpp"
 
 namespace veltrim::testing {

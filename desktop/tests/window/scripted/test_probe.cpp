@@ -52,9 +52,9 @@ void script_done(GObject* source, GAsyncResult* result, gpointer) {
         return;
     }
     GCharPtr text(value && !jsc_value_is_undefined(value.get()) ? jsc_value_to_json(value.get(), 0) : nullptr);
-    json::Value parsed = nullptr;
-    if (text) parsed = json::parse(text.get());
-    json::Value fields = {{"result", std::move(parsed)}};
+    json::Value fields = json::Value::object();
+    if (auto read = json::parse(text ? text.get() : "null")) fields["result"] = std::move(*read);
+    else fields["error"] = read.error().message;
     if (std::getenv("VELTRIM_TEST_STALLS")) {
         heartbeat(nullptr);
         measuring = false;
@@ -68,7 +68,8 @@ void title_done(GObject* source, GAsyncResult* result, gpointer) {
     ErrorSlot error;
     auto value = adopt(webkit_web_view_evaluate_javascript_finish(view, result, error.slot()));
     GCharPtr text(value ? jsc_value_to_string(value.get()) : nullptr);
-    json::Value page = text ? json::parse(text.get()) : json::Value::array();
+    json::Value page = json::Value::array();  // no title (nor contrast) read
+    if (auto read = json::parse(text ? text.get() : "[]")) page = std::move(*read);
     const gchar* uri = webkit_web_view_get_uri(view);
     report(event_line("loaded", {{"uri", json::Value(uri ? uri : "")},
                                  {"title", page.size() == 2 ? page[0] : json::Value("")},
