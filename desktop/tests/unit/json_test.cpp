@@ -81,8 +81,12 @@ TEST(Json, FindsMembersAndChecksKinds) {
     for (const auto& access : accesses) {
         for (const char* key : {"s", "n", "b", "a", "o", "z"}) {
             Result<void> read = access.read(*find(v, key));
-            if (std::string_view(key) == access.key) EXPECT_TRUE(read.ok()) << access.kind << " of " << key;
-            else EXPECT_EQ(read.error(), invalid(std::string("expected ") + access.kind)) << access.kind << " of " << key;
+            if (std::string_view(key) == access.key) {
+                EXPECT_TRUE(read.ok()) << access.kind << " of " << key;
+            } else {
+                ASSERT_FALSE(read.ok()) << access.kind << " of " << key;
+                EXPECT_EQ(read.error(), invalid(std::string("expected ") + access.kind)) << access.kind << " of " << key;
+            }
         }
     }
     EXPECT_EQ(*as_number(*find(v, "n")), 2);
