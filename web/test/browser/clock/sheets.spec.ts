@@ -245,6 +245,9 @@ test.describe('income sheet', () => {
     await expect(panel.locator('.income-bar-val').nth(25)).toHaveText('');
     await expect(fills.nth(8)).toHaveClass(/today/);
     await expect(panel.locator('.income-bar-col').nth(1)).toHaveAttribute('aria-label', '2日工时，480分钟');
+    // A screen reader hears a worked day's amount as the bar's description; a day without work has none.
+    await expect(panel.getByRole('button', { name: '2日工时，480分钟' })).toHaveAccessibleDescription('¥400');
+    await expect(panel.locator('.income-bar-col').nth(25)).not.toHaveAttribute('aria-describedby', /./);
     await expect(panel.getByRole('button', { name: '编辑历史工作数据' })).toBeFocused();
   });
 

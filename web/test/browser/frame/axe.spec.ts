@@ -178,14 +178,6 @@ const DEFAULT_PALETTE_FINDINGS: { selector: string; reason: string }[] = [
   { selector: '.cal-cell.out *', reason: "the calendar's days of other months, at 28 % opacity" },
 ];
 
-/**
- * Found in both modes and left for now: a bar of the daily-income chart is named
- * "N日工时，M分钟", while its visible text also holds the day's amount.
- */
-const OPEN_FINDINGS: { rule: string; selector: string }[] = [
-  { rule: 'label-content-name-mismatch', selector: '.income-bar-col' },
-];
-
 const SEED_EXTRA_INCOME = [
   { id: 'a1', amount: 1200, note: '本月提成', date: '2026-03-05' },
   { id: 'a2', amount: 88.5, note: '', date: '2026-02-27' },
@@ -234,12 +226,11 @@ async function findings(page: Page, view: View): Promise<Finding[]> {
         | undefined;
       const target = String(node.target[0]);
       const allowed = await page.evaluate(
-        ([t, rule, palette, open]) => {
+        ([t, rule, palette]) => {
           const el = document.querySelector(t);
-          if (open.some((f) => f.rule === rule && el?.matches(f.selector))) return 'open';
           return rule === 'color-contrast' ? palette.find((f) => el?.matches(f.selector))?.reason : undefined;
         },
-        [target, v.id, DEFAULT_PALETTE_FINDINGS, OPEN_FINDINGS] as const,
+        [target, v.id, DEFAULT_PALETTE_FINDINGS] as const,
       );
       out.push({
         rule: v.id,
@@ -269,7 +260,7 @@ for (const theme of ['light', 'dark'] as const) {
       await expect(page.locator('html')).toHaveClass(/(^|\s)contrast-more(\s|$)/);
       await settle(page);
       const more = await findings(page, view);
-      expect(more.filter((f) => f.allowed !== 'open'), 'contrast mode').toEqual([]);
+      expect(more, 'contrast mode').toEqual([]);
     });
   }
 }
@@ -282,7 +273,7 @@ for (const theme of ['light', 'dark'] as const) {
     await openView(page, VIEWS[0], theme);
     await expect(page.locator('html')).toHaveClass(/(^|\s)contrast-more(\s|$)/);
     expect(await page.evaluate(() => matchMedia('(prefers-contrast: more)').matches)).toBe(false);
-    expect((await findings(page, VIEWS[0])).filter((f) => f.allowed !== 'open')).toEqual([]);
+    expect(await findings(page, VIEWS[0])).toEqual([]);
     // The shell clears the flag when the desktop's setting goes back.
     await page.evaluate(() => {
       window.__VELTRIM_DESKTOP_CONTRAST__ = 'no-preference';
