@@ -2,13 +2,18 @@
 // SMS codes, fault switches) beside the client under test, which talks to it through the
 // forwarding proxy (./proxy.ts) that can rewrite chosen answers.
 import { inject } from 'vitest';
-import { get } from 'svelte/store';
-import { localStore } from '../../src/store';
-import { connectSyncStore, runningFlushes, setToken, switchDataOwner, syncStatus } from '../../src/sync';
+import { get, type Readable } from 'svelte/store';
+import { connectStore } from '../../src/store';
+import { localStore } from '../../src/store/local-store';
+import { connectSync, runningFlushes, setToken, switchDataOwner, syncStatus } from '../../src/sync';
 import type { Rewrite } from './proxy';
 
-// As the page's entry does: the sync layer works on local storage (jsdom's here).
-connectSyncStore(localStore);
+/** As the page's entry does: the store on local storage (jsdom's here), the sync layer on both. */
+function startDevice(): void {
+  connectSync({ storage: localStore, records: connectStore(localStore) });
+}
+
+startDevice();
 
 export const SERVICE = inject('serviceOrigin');
 const PROXY = inject('proxyOrigin');
@@ -58,7 +63,7 @@ export async function createAccount(phone = uniquePhone()): Promise<Account> {
 /** Makes the account the signed-in owner of the device's data, as the pull would. */
 export function useAccount(account: Account): void {
   setToken(account.token);
-  switchDataOwner(localStore, account.id);
+  switchDataOwner(account.id);
 }
 
 export async function faults(switches: Record<string, unknown>): Promise<void> {
@@ -84,10 +89,11 @@ export async function clearFaults(): Promise<void> {
   if (res.status !== 200) throw new Error('clearing rewrites refused');
 }
 
-/** A clean device between tests: nothing stored, no run in flight, no status. */
+/** A clean device between tests: nothing stored, the stores started afresh on it, no run in flight, no status. */
 export async function freshDevice(): Promise<void> {
   await Promise.all([...runningFlushes.values()]);
   localStorage.clear();
+  startDevice();
   syncStatus.set('');
   await clearFaults();
 }
@@ -111,4 +117,16 @@ export function dateKeys(): { today: string; thisMonthOther: string; lastMonth: 
   const other = new Date(now.getFullYear(), now.getMonth(), now.getDate() === 1 ? 2 : 1);
   const last = new Date(now.getFullYear(), now.getMonth() - 1, 15);
   return { today: key(now), thisMonthOther: key(other), lastMonth: key(last), year: now.getFullYear(), month: now.getMonth() + 1 };
+}
+
+/** What a store publishes from now on, until stopped: the values the screens are given. */
+export function published<T>(store: Readable<T>): { values: T[]; stop: () => void } {
+  const values: T[] = [];
+  let current = true;
+  const stop = store.subscribe((value) => {
+    // The value it holds now is given at once; only later ones are publications.
+    if (current) current = false;
+    else values.push(value);
+  });
+  return { values, stop };
 }

@@ -48,7 +48,7 @@ describe('an answer that is not what its entry needs counts as a failed send', (
     ['a new wish answered with a text', wishEntry, { data: 'created' }],
   ])('%s', async (_name, made, envelope) => {
     const sent = fakeFetch(okAnswer(undefined, envelope));
-    const outbox = createOutbox(store, A);
+    const outbox = createOutbox(A);
     const entry = outbox.put(made.key, made.payload);
     outbox.put('wish-delete:31', { id: 31 });
     const events: Event[] = [];
@@ -96,9 +96,9 @@ describe('an answer that is not what its entry needs counts as a failed send', (
     ['kept settings that are empty', settingsEntry, { data: {}, applied: false }, 'salary_params', {}],
   ])('taken: %s', async (_name, made, envelope, key, expected) => {
     fakeFetch(okAnswer(undefined, envelope));
-    createOutbox(store, A).put(made.key, made.payload);
+    createOutbox(A).put(made.key, made.payload);
     await flushOutbox();
-    expect(createOutbox(store, A).entries()).toEqual([]);
+    expect(createOutbox(A).entries()).toEqual([]);
     expect(get(syncStatus)).toBe('已按最新修改同步');
     expect(store.get(key)).toEqual(expected);
   });
