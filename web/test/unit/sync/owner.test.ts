@@ -1,4 +1,7 @@
 import { describe, expect, it } from 'vitest';
+import { get } from 'svelte/store';
+import { DEFAULT_PARAMS } from '../../../src/engine';
+import { params, wishlist, workLog } from '../../../src/store';
 import {
   ACCOUNT_SCOPED_KEYS,
   DATA_OWNER_KEY,
@@ -119,6 +122,23 @@ describe('switchDataOwner', () => {
     expect(store.get('salary_params')).toEqual(guestRecords.salary_params);
     expect(store.get('fishing_state')).toEqual(guestRecords.fishing_state);
     expect(store.get('account_archive:guest')).toMatchObject({ work_log: guestRecords.work_log });
+  });
+});
+
+describe('what the screens are shown after a switch', () => {
+  const wish = { id: 7, name: '伞', price: 2, done: true };
+  it.each<[string, string | null, unknown[]]>([
+    ['the records of the account taking over', null, [{ ...DEFAULT_PARAMS, payDay: 3 }, {}, [wish]]],
+    ['the records kept, when storage refuses the restore', 'wishlist', [{ ...DEFAULT_PARAMS, monthlySalary: 5000 }, guestRecords.work_log, []]],
+  ])('%s', (_name, failKey, shown) => {
+    const store = freshDevice({ ...guestRecords, 'account_archive:u1': { salary_params: { payDay: 3 }, wishlist: [wish] } });
+    store.failKey = failKey;
+    try {
+      switchDataOwner('u1');
+    } catch {
+      // The refused restore, undone.
+    }
+    expect([get(params), get(workLog), get(wishlist)]).toEqual(shown);
   });
 });
 
