@@ -2,11 +2,13 @@
 // SMS codes, fault switches) beside the client under test, which talks to it through the
 // forwarding proxy (./proxy.ts) that can rewrite chosen answers.
 import { inject } from 'vitest';
-import { get, type Readable } from 'svelte/store';
+import { get } from 'svelte/store';
 import { connectStore } from '../../src/store';
 import { localStore } from '../../src/store/local-store';
 import { connectSync, runningFlushes, setToken, switchDataOwner, syncStatus } from '../../src/sync';
 import type { Rewrite } from './proxy';
+
+export { published } from '../published';
 
 /** As the page's entry does: the store on local storage (jsdom's here), the sync layer on both. */
 function startDevice(): void {
@@ -117,16 +119,4 @@ export function dateKeys(): { today: string; thisMonthOther: string; lastMonth: 
   const other = new Date(now.getFullYear(), now.getMonth(), now.getDate() === 1 ? 2 : 1);
   const last = new Date(now.getFullYear(), now.getMonth() - 1, 15);
   return { today: key(now), thisMonthOther: key(other), lastMonth: key(last), year: now.getFullYear(), month: now.getMonth() + 1 };
-}
-
-/** What a store publishes from now on, until stopped: the values the screens are given. */
-export function published<T>(store: Readable<T>): { values: T[]; stop: () => void } {
-  const values: T[] = [];
-  let current = true;
-  const stop = store.subscribe((value) => {
-    // The value it holds now is given at once; only later ones are publications.
-    if (current) current = false;
-    else values.push(value);
-  });
-  return { values, stop };
 }
