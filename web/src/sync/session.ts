@@ -32,7 +32,10 @@ export function isSmsCode(text: string): boolean {
   return /^[0-9]{6}$/.test(text);
 }
 
-/** The outcome of a code request or a sign-in: `error` is the line to show when it failed. */
+/**
+ * The outcome of a code request, a sign-in or an account action: `error` is the line to show when
+ * it failed.
+ */
 export type SignInResult = { ok: true } | { ok: false; error: string };
 
 /**
