@@ -1,8 +1,8 @@
-// The one follower of the storage events another window over the same storage raises: each owner
-// of stored values is told which key changed, or null when the whole storage was cleared.
-import { DATA_OWNER_KEY, STORAGE_KEYS } from './keys';
-import { fishing, isDark, readIsDark, reloadParams, reloadWorkLog, storageService } from './stores';
-import { reloadWishes } from './wishlist';
+// The one follower of the storage events another window over the same storage raises: each key
+// another window wrote is published as the store's own writes are, and told to the other owners
+// of stored values (the session), or null when the whole storage was cleared.
+import { storeDevice } from './device';
+import { publishStored } from './publish';
 
 /** An owner's reaction to a key another window wrote (null: every key changed). */
 export type StoredKeyFollower = (key: string | null) => void;
@@ -21,12 +21,7 @@ function isLocalStorageEvent(event: StorageEvent): boolean {
  * the data owner (or a cleared storage) replaces every account key at once.
  */
 export function followStoredChange(key: string | null): void {
-  const everything = key === null || key === DATA_OWNER_KEY;
-  if (everything || key === STORAGE_KEYS.SALARY_PARAMS) reloadParams();
-  if (everything || key === STORAGE_KEYS.WORK_LOG) reloadWorkLog();
-  if (everything || key === STORAGE_KEYS.FISHING_STATE) fishing.set(storageService.getFishingState());
-  if (everything || key === STORAGE_KEYS.WISHLIST) reloadWishes();
-  if (everything || key === STORAGE_KEYS.THEME_MODE) isDark.set(readIsDark());
+  publishStored(storeDevice(), key);
 }
 
 /**

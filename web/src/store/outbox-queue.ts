@@ -1,18 +1,13 @@
 // The sync layer's queue functions, as the store's actions see them: every stored change of the
-// settings, of a day and of the wish list is handed to them.
+// settings, of a day and of the wish list is handed to them, and what they report does not matter
+// here (what the service gives back reaches the records through the store's own operations).
 import type { BillingSnapshot, SalaryParams } from '../engine';
-
-/** What a queue function reports; `data` of a created wish holds the service's id once it has one. */
-export interface QueuedChange {
-  ok: boolean;
-  data?: unknown;
-}
 
 /** The sync layer's queue functions, which the actions hand every stored change to. */
 export interface OutboxQueue {
   queueSettings(record: SalaryParams): Promise<unknown>;
   queueWorkLogDay(dateKey: string, minutes: number, billing: BillingSnapshot | undefined): Promise<unknown>;
-  queueWishCreate(name: string, price: number, clientId: string): Promise<QueuedChange>;
+  queueWishCreate(name: string, price: number, clientId: string): Promise<unknown>;
   queueWishUpdate(id: string | number, patch: Record<string, unknown>): Promise<unknown>;
   queueWishDelete(id: string | number): Promise<unknown>;
 }

@@ -1,11 +1,12 @@
 // The wish list's actions: each change is stored, published and handed to the sync layer, as the
 // settings and the days are. Only the wish screen calls them, so they load with it.
+import { storeDevice } from './device';
 import { STORAGE_KEYS } from './keys';
-import { localStore } from './local-store';
-import { handOff } from './outbox-queue';
-import { storeLocally } from './stores';
-import { isWishItem, writeServiceWishId, type WishItem } from './wish';
-import { readStoredList, reloadWishes, wishlist } from './wishlist';
+import type { KeyValueStore } from './local-store';
+import { handOff, type OutboxQueue } from './outbox-queue';
+import { storeLocally, type StoreResult } from './result';
+import { isWishItem, type WishItem } from './wish';
+import { readStoredList, readWishes, wishlist } from './wishlist';
 
 /** Ids are compared as text, so a local id and the service's numeric id compare alike. */
 function sameWishId(one: unknown, other: unknown): boolean {
@@ -16,61 +17,63 @@ function isWishWithId(item: unknown, id: unknown): item is WishItem {
   return isWishItem(item) && sameWishId(item.id, id);
 }
 
-/** Stores the list; false (the user told) when storage refuses it. */
-function storeList(list: unknown[]): boolean {
-  return storeLocally(() => localStore.set(STORAGE_KEYS.WISHLIST, list));
+/** Stores the list; a list storage refuses is told to the user. */
+function storeList(storage: KeyValueStore, list: unknown[]): StoreResult {
+  return storeLocally(() => storage.set(STORAGE_KEYS.WISHLIST, list));
 }
 
 /**
  * Adds a wish of a name and price already checked, under a local id (the time in milliseconds),
- * and queues its creation; once the service has created it, it takes the service's id. False when
- * storage refused it: nothing is published or queued then.
+ * and queues its creation; once the service has created it, the sync layer gives it the service's
+ * id. Nothing is published or queued when storage refused it.
  */
-export function addWish(name: string, price: number): boolean {
+export function addWish(name: string, price: number): StoreResult<WishItem> {
   const localId = String(Date.now());
   // One read and one write of the stored list; items of it that are not wishes stay where they are.
-  const stored = readStoredList();
+  const { storage } = storeDevice();
+  const stored = readStoredList(storage);
   const wish: WishItem = { id: localId, name, price, done: false };
-  if (!storeList([...stored, wish])) return false;
+  const written = storeList(storage, [...stored, wish]);
+  if (!written.ok) return written;
   wishlist.set([...stored.filter(isWishItem), wish]);
-  handOff(async (queue) => {
-    const result = await queue.queueWishCreate(name, price, localId);
-    const serviceId = result.ok ? (result.data as { id?: unknown } | undefined)?.id : undefined;
-    if (serviceId !== undefined && serviceId !== null) takeServiceWishId(localId, serviceId);
-  });
-  return true;
-}
-
-/** Marks the wish of this id done, or not done when it was, and queues the change. */
-export function tickWish(id: string | number): void {
-  const stored = readStoredList();
-  const wish = stored.find((item): item is WishItem => isWishWithId(item, id));
-  const done = wish ? !wish.done : false;
-  if (!storeList(stored.map((item) => (isWishWithId(item, id) ? { ...item, done } : item)))) return;
-  reloadWishes();
-  if (wish) handOff((queue) => queue.queueWishUpdate(wish.id, { done }));
-}
-
-/** Removes every wish of this id and queues the deletion of the first. */
-export function deleteWish(id: string | number): void {
-  const stored = readStoredList();
-  const wish = stored.find((item): item is WishItem => isWishWithId(item, id));
-  if (!storeList(stored.filter((item) => !isWishWithId(item, id)))) return;
-  reloadWishes();
-  if (wish) handOff((queue) => queue.queueWishDelete(wish.id));
+  handOff((queue) => queue.queueWishCreate(name, price, localId));
+  return { ok: true, value: wish };
 }
 
 /**
- * The wishes under a created wish's local id take the service's id and the list is published.
- * When storage refuses the write the wish stays under its local id, which the sync layer maps to
- * the service's.
+ * Stores the list `rewrite` makes of the stored one (given the first wish of the id, if any),
+ * publishes it and queues the change of that wish. Nothing is published or queued when storage
+ * refused the list.
  */
-export function takeServiceWishId(localId: string, serviceId: unknown): void {
-  let renamed: unknown[] | null;
-  try {
-    renamed = writeServiceWishId(localStore, localId, serviceId);
-  } catch {
-    return;
-  }
-  if (renamed !== null) wishlist.set(renamed.filter(isWishItem));
+function changeList(
+  id: string | number,
+  rewrite: (stored: unknown[], wish: WishItem | undefined) => unknown[],
+  send: (queue: OutboxQueue, wish: WishItem) => Promise<unknown>,
+): StoreResult {
+  const storage = storeDevice().storage;
+  const stored = readStoredList(storage);
+  const wish = stored.find((item): item is WishItem => isWishWithId(item, id));
+  const written = storeList(storage, rewrite(stored, wish));
+  if (!written.ok) return written;
+  wishlist.set(readWishes(storage));
+  if (wish) handOff((queue) => send(queue, wish));
+  return written;
+}
+
+/** Marks the wish of this id done, or not done when it was, and queues the change. */
+export function tickWish(id: string | number): StoreResult {
+  return changeList(
+    id,
+    (stored, wish) => stored.map((item) => (wish && isWishWithId(item, id) ? { ...item, done: !wish.done } : item)),
+    (queue, wish) => queue.queueWishUpdate(wish.id, { done: !wish.done }),
+  );
+}
+
+/** Removes every wish of this id and queues the deletion of the first. */
+export function deleteWish(id: string | number): StoreResult {
+  return changeList(
+    id,
+    (stored) => stored.filter((item) => !isWishWithId(item, id)),
+    (queue, wish) => queue.queueWishDelete(wish.id),
+  );
 }

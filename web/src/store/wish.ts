@@ -11,6 +11,11 @@ export interface WishItem {
   done: boolean;
 }
 
+/** True for a wish's id: a non-empty text (a local id) or a finite number (the service's, as a rule). */
+export function isWishId(id: unknown): id is string | number {
+  return (typeof id === 'string' && id !== '') || (typeof id === 'number' && Number.isFinite(id));
+}
+
 /**
  * True for a value that is a wish: an object with an id (a non-empty text or a finite number), a
  * text name, a finite price of at least 0 and a boolean `done`, nested no deeper than a record may.
@@ -19,7 +24,7 @@ export function isWishItem(value: unknown): value is WishItem {
   if (!isRecord(value)) return false;
   const { id, name, price, done } = value;
   return (
-    ((typeof id === 'string' && id !== '') || (typeof id === 'number' && Number.isFinite(id))) &&
+    isWishId(id) &&
     typeof name === 'string' &&
     typeof price === 'number' &&
     Number.isFinite(price) &&
@@ -56,6 +61,11 @@ export function cleanWishName(name: string): string {
  */
 export function isWishAsTyped(value: unknown): value is WishItem {
   return isWishItem(value) && cleanWishName(value.name) !== '' && value.name.length <= MAX_WISH_NAME_LENGTH;
+}
+
+/** True for a list of wish records, each named as the wish screen takes a typed name. */
+export function isWishList(value: unknown): value is WishItem[] {
+  return Array.isArray(value) && value.every(isWishAsTyped);
 }
 
 /**

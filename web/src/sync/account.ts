@@ -1,8 +1,40 @@
-// The device's part of deleting an account, which only the settings screen asks for.
-import { deviceStore } from './device';
-import { purgeAccountData } from './owner';
+// The account actions only the settings screen asks for: the code a deletion needs, sent to the
+// account's own phone, the deletion itself with the device's part of it, and the end of every
+// session of the account.
+import { authApi } from './api';
+import { currentOwner, purgeAccountData } from './owner';
+import { signOut, type SignInResult } from './session';
 
-/** After the service deleted the account: nothing of it is left in the device's store. */
-export function forgetAccount(accountId: string): void {
-  purgeAccountData(deviceStore, accountId);
+/** The answer to a code request of a device whose session the service does not know. */
+export const ERROR_SIGN_IN_FIRST = '请先登录';
+
+/** Asks the service to send a deletion code to the phone of the signed-in account. */
+export async function sendDeletionCode(): Promise<SignInResult> {
+  const me = await authApi.me();
+  const phone = me.error ? '' : (me.data?.phone ?? '');
+  if (me.error || !phone) return { ok: false, error: me.error?.message || ERROR_SIGN_IN_FIRST };
+  const sent = await authApi.sendSms(phone, 'delete');
+  return sent.error ? { ok: false, error: sent.error.message } : { ok: true };
+}
+
+/**
+ * Deletes the account with the code sent for it; once the service has deleted it, nothing of it
+ * is left on the device (its records, archive, outbox and the other per-account keys) and the
+ * device is signed out.
+ */
+export async function deleteAccount(code: string): Promise<SignInResult> {
+  const owner = currentOwner();
+  const result = await authApi.deleteAccount(code);
+  if (result.error) return { ok: false, error: result.error.message };
+  purgeAccountData(owner);
+  signOut();
+  return { ok: true };
+}
+
+/** Ends every session of the account, this device's included, which is then signed out. */
+export async function revokeAllSessions(): Promise<SignInResult> {
+  const result = await authApi.revokeSessions();
+  if (result.error) return { ok: false, error: result.error.message };
+  signOut();
+  return { ok: true };
 }

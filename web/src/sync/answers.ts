@@ -1,7 +1,7 @@
 // The checks of what the service answers, by the rules that check what the user types, before
 // anything of it is stored.
 import { isRecord } from '../engine';
-import { isSettingsRecord, isWishAsTyped, isWorkLogEntry } from '../store';
+import { isSettingsRecord, isWorkLogEntry } from '../store';
 import { isServiceId, type ApiResult } from './api';
 import { SETTINGS_KEY, WISH_CREATE_PREFIX, WORK_PREFIX } from './entries';
 import type { OutboxEntry } from './outbox';
@@ -28,9 +28,4 @@ export function isUsableAnswer(entry: OutboxEntry, result: ApiResult): boolean {
   if (entry.key === SETTINGS_KEY) return isEmptySettings(data) || isSettingsRecord(data);
   if (entry.key.startsWith(WORK_PREFIX)) return isWorkLogEntry(data);
   return true;
-}
-
-/** True for a list of wish records, each named as the wish screen takes a typed name. */
-export function isWishList(value: unknown): value is unknown[] {
-  return Array.isArray(value) && value.every(isWishAsTyped);
 }

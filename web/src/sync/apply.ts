@@ -1,10 +1,9 @@
 // Applying an accepted answer to the local records: the service's version of the settings or of a
-// day, the revisions it gave, and a created wish's id.
-import { asRecord, isRecord } from '../engine';
-import { writeServiceWishId } from '../store';
-import { STORAGE_KEYS } from '../store/keys';
-import type { KeyValueStore } from '../store/local-store';
+// day, the revisions it gave, and a created wish's id. The records change through the store's
+// operations; the revisions, conflict lists and id map are the layer's own.
+import { asRecord } from '../engine';
 import { isKnownRevision, type ApiResult } from './api';
+import { syncRecords, syncStorage } from './context';
 import { SETTINGS_KEY, WORK_PREFIX } from './entries';
 import type { OutboxEntry } from './outbox';
 import { settingsRevisionKey, wishIdsKey, workConflictsKey } from './owner';
@@ -15,43 +14,28 @@ import { settingsRevisionKey, wishIdsKey, workConflictsKey } from './owner';
  * the request ran, so a version the service kept may replace the local one. True when local data
  * became the service's.
  */
-export function applyAnswer(
-  store: KeyValueStore,
-  account: string,
-  entry: OutboxEntry,
-  result: ApiResult,
-  latest: boolean,
-): boolean {
+export function applyAnswer(account: string, entry: OutboxEntry, result: ApiResult, latest: boolean): boolean {
+  const store = syncStorage();
+  const records = syncRecords();
   if (entry.key === SETTINGS_KEY) {
     if (isKnownRevision(result.revision)) store.set(settingsRevisionKey(account), result.revision);
     if (!latest || result.applied !== false) return false;
-    if (result.data === null || result.data === undefined) store.remove(STORAGE_KEYS.SALARY_PARAMS);
-    else store.set(STORAGE_KEYS.SALARY_PARAMS, result.data);
+    records.replaceSettings(result.data);
     return true;
   }
 
   if (entry.key.startsWith(WORK_PREFIX)) {
     const payload = asRecord(entry.payload);
     const date = typeof payload.date === 'string' ? payload.date : entry.key.slice(WORK_PREFIX.length);
-    const log = asRecord(store.get(STORAGE_KEYS.WORK_LOG));
-    let replaced = false;
-    if (latest && result.applied === false && result.data !== null && result.data !== undefined) {
-      const day = asRecord(result.data);
-      log[date] = {
-        updatedAt: result.modifiedAt ?? Date.now(),
-        minutes: day.minutes,
-        billing: day.billing,
-        revision: result.revision,
-        modifiedAt: result.modifiedAt,
-      };
-      replaced = true;
-    } else if (isRecord(log[date])) {
-      const day: Record<string, unknown> = { ...(log[date] as Record<string, unknown>) };
-      if (isKnownRevision(result.revision)) day.revision = result.revision;
-      if (latest && result.modifiedAt !== undefined) day.modifiedAt = result.modifiedAt;
-      log[date] = day;
+    const replaced = latest && result.applied === false && result.data !== null && result.data !== undefined;
+    if (replaced) {
+      records.replaceDay(date, result.data, { revision: result.revision, modifiedAt: result.modifiedAt });
+    } else {
+      records.stampDay(date, {
+        revision: isKnownRevision(result.revision) ? result.revision : undefined,
+        modifiedAt: latest ? result.modifiedAt : undefined,
+      });
     }
-    store.set(STORAGE_KEYS.WORK_LOG, log);
     const conflicts = store.get(workConflictsKey(account));
     store.set(workConflictsKey(account), Array.isArray(conflicts) ? conflicts.filter((d) => d !== date) : []);
     return replaced;
@@ -61,8 +45,9 @@ export function applyAnswer(
 }
 
 /** A created wish: the account's map from device ids to the service's ids, and the stored wish. */
-export function recordCreatedWish(store: KeyValueStore, account: string, clientId: string, id: unknown): void {
+export function recordCreatedWish(account: string, clientId: string, id: unknown): void {
+  const store = syncStorage();
   const map = asRecord(store.get(wishIdsKey(account)));
   store.set(wishIdsKey(account), { ...map, [clientId]: id });
-  writeServiceWishId(store, clientId, id);
+  syncRecords().giveWishServiceId(clientId, id);
 }

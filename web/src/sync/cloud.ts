@@ -1,18 +1,16 @@
 // Cloud reads: the service's settings, a month of its work log and its wish list, each checked
 // before the pull may take it.
 import { isRecord } from '../engine';
-import { isSettingsRecord } from '../store';
-import { jsonText } from '../store/json-text';
-import { STORAGE_KEYS } from '../store/keys';
-import { deviceStore } from './device';
+import { STORAGE_KEYS, isSettingsRecord, isWishList, jsonText } from '../store';
 import { dataApi, isKnownRevision } from './api';
-import { isEmptySettings, isWishList } from './answers';
+import { isEmptySettings } from './answers';
+import { syncStorage } from './context';
 import { currentOwner, settingsRevisionKey } from './owner';
 import { LOCAL_CHANGED_ERROR, STALE_OWNER_ERROR, UNREADABLE_ANSWER_ERROR, type QueueResult } from './status';
 import { hasToken } from './token';
 
 function storedSettingsText(): string | undefined {
-  return jsonText(deviceStore.get(STORAGE_KEYS.SALARY_PARAMS));
+  return jsonText(syncStorage().get(STORAGE_KEYS.SALARY_PARAMS));
 }
 
 /**
@@ -28,7 +26,7 @@ export async function fetchCloudSettings(): Promise<QueueResult> {
   if (currentOwner() !== owner) return { ok: false, error: { ...STALE_OWNER_ERROR } };
   if (result.error) return { ok: false, error: result.error };
   if (!isEmptySettings(result.data) && !isSettingsRecord(result.data)) return { ok: false, error: { ...UNREADABLE_ANSWER_ERROR } };
-  if (owner !== '' && isKnownRevision(result.revision)) deviceStore.set(settingsRevisionKey(owner), result.revision);
+  if (owner !== '' && isKnownRevision(result.revision)) syncStorage().set(settingsRevisionKey(owner), result.revision);
   return { ok: true, data: result.data };
 }
 

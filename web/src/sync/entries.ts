@@ -2,7 +2,6 @@
 // turns a stored entry into one a request can be made of.
 import { hasOwn, isRecord, nestsWithin, type BillingSnapshot, type SalaryParams } from '../engine';
 import { isSettingsRecord, isValidDateKey, isWorkLogEntry } from '../store';
-import type { KeyValueStore } from '../store/local-store';
 import { isServiceId, type Revision } from './api';
 import { createOutbox, type Outbox, type OutboxEntry } from './outbox';
 
@@ -118,7 +117,7 @@ export function isSendableEntry(entry: OutboxEntry): boolean {
 }
 
 /** An account's outbox as this layer reads it: entries that can never be sent are dropped. */
-export function accountOutbox(store: KeyValueStore, account: string): Outbox<SyncEntry> {
-  return createOutbox(store, account, readSyncEntry);
+export function accountOutbox(account: string): Outbox<SyncEntry> {
+  return createOutbox(account, readSyncEntry);
 }
 

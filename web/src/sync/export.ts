@@ -1,10 +1,8 @@
 // The export: the account's data from the service and the device's records as stored, in one
 // JSON file chosen through the shell's save dialog, or offered as a download in a browser.
-import { jsonText } from '../store/json-text';
-import { MANUAL_WORK_HISTORY_KEY, PARAMS_RECOVERY_BACKUP_KEY, STORAGE_KEYS } from '../store/keys';
-import type { KeyValueStore } from '../store/local-store';
-import { deviceStore } from './device';
-import { readDataOwner, settingsConflictBackupKey, workConflictBackupKey } from './owner';
+import { MANUAL_WORK_HISTORY_KEY, PARAMS_RECOVERY_BACKUP_KEY, STORAGE_KEYS, jsonText, type KeyValueStore } from '../store';
+import { syncStorage } from './context';
+import { currentOwner, settingsConflictBackupKey, workConflictBackupKey } from './owner';
 import { createOutbox } from './outbox';
 import type { OutboxEntry } from './outbox';
 import { dataApi } from './api';
@@ -46,16 +44,17 @@ function stored(store: KeyValueStore, key: string, fallback: unknown): unknown {
   return value === null || value === undefined ? fallback : value;
 }
 
-/** Reads the device's part of the export from the store, as it is now. */
-export function collectLocalExport(store: KeyValueStore): LocalExport {
-  const owner = readDataOwner(store);
+/** Reads the device's part of the export from its storage, as it is now. */
+export function collectLocalExport(): LocalExport {
+  const store = syncStorage();
+  const owner = currentOwner();
   return {
     settings: stored(store, STORAGE_KEYS.SALARY_PARAMS, null),
     workLog: stored(store, STORAGE_KEYS.WORK_LOG, {}),
     wishlist: stored(store, STORAGE_KEYS.WISHLIST, []),
     recovery: stored(store, PARAMS_RECOVERY_BACKUP_KEY, null),
     manualWorkHistory: stored(store, MANUAL_WORK_HISTORY_KEY, {}),
-    pendingOperations: createOutbox(store, owner).entries(),
+    pendingOperations: createOutbox(owner).entries(),
     settingsConflictBackup: owner === '' ? null : stored(store, settingsConflictBackupKey(owner), null),
     workConflictBackup: owner === '' ? null : stored(store, workConflictBackupKey(owner), null),
   };
@@ -109,11 +108,10 @@ export async function runExport(): Promise<void> {
   if (exportRunning) return;
   exportRunning = true;
   try {
-    const store = deviceStore;
-    const owner = readDataOwner(store);
-    const local = collectLocalExport(store);
+    const owner = currentOwner();
+    const local = collectLocalExport();
     const answer = await dataApi.exportAccount();
-    if (readDataOwner(store) !== owner) {
+    if (currentOwner() !== owner) {
       window.alert(ALERT_EXPORT_OWNER_CHANGED);
       return;
     }

@@ -1,7 +1,8 @@
-// Account, cloud sync and export, over the one store the layer is given: owner archives, outbox,
-// REST client, the sync layer (the kinds of change, queueing, running the outbox, applying answers,
-// cloud reads, the pull), the session, the device's part of an account deletion, export.
-export * from './device';
+// Account, cloud sync and export, over the one device the layer is connected to (its storage and
+// the store's operations): owner archives, outbox, REST client, the sync layer (the kinds of
+// change, queueing, running the outbox, applying answers, cloud reads, the pull), the session, the
+// account actions, export.
+export * from './context';
 export * from './owner';
 export * from './account';
 export * from './outbox';

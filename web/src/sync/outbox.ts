@@ -1,7 +1,8 @@
 // An account's outbox: the changes waiting for the service, one entry per key, oldest change first.
 
 import { isRecord } from '../engine';
-import { parseStoredText, type KeyValueStore } from '../store/local-store';
+import { parseStoredText, type KeyValueStore } from '../store';
+import { syncStorage } from './context';
 import { syncOutboxKey } from './owner';
 
 /** One change waiting for the service, as stored. */
@@ -73,22 +74,19 @@ function rebased(list: OutboxEntry[], key: string, revision: number, newBase: un
 let lastRead: { read: unknown; text: string; keys: string[] } | undefined;
 
 /**
- * The outbox of `owner` (empty for the signed-out user) over `store`; it holds nothing but the key.
- * `read` gives the entry as its sender knows it, or null for an entry a send can never be made of
- * (the sync layer knows the kinds of change); every read leaves out, and drops from storage, the
- * entries it refuses.
+ * The outbox of `owner` (empty for the signed-out user) in the device's storage; it holds nothing
+ * but the key. `read` gives the entry as its sender knows it, or null for an entry a send can
+ * never be made of (the sync layer knows the kinds of change); every read leaves out, and drops
+ * from storage, the entries it refuses.
  */
-export function createOutbox(store: KeyValueStore, owner: string): Outbox;
+export function createOutbox(owner: string): Outbox;
+export function createOutbox<E extends OutboxEntry>(owner: string, read: (entry: OutboxEntry) => E | null): Outbox<E>;
 export function createOutbox<E extends OutboxEntry>(
-  store: KeyValueStore,
-  owner: string,
-  read: (entry: OutboxEntry) => E | null,
-): Outbox<E>;
-export function createOutbox<E extends OutboxEntry>(
-  store: KeyValueStore,
   owner: string,
   read: (entry: OutboxEntry) => E | null = (entry) => entry as E,
 ): Outbox<E> {
+  // A store that cannot tell a key's text is read as JSON values.
+  const store: KeyValueStore = syncStorage();
   const storageKey = syncOutboxKey(owner);
 
   /** The stored entries that are kept, each as stored and as read. */

@@ -1,9 +1,8 @@
 // The owner of the device's data, the per-account archives and the per-account keys.
 
 import { hasOwn, isRecord } from '../engine';
-import { DATA_OWNER_KEY, MANUAL_WORK_HISTORY_KEY, PARAMS_RECOVERY_BACKUP_KEY, STORAGE_KEYS } from '../store/keys';
-import type { KeyValueStore } from '../store/local-store';
-import { deviceStore } from './device';
+import { DATA_OWNER_KEY, MANUAL_WORK_HISTORY_KEY, PARAMS_RECOVERY_BACKUP_KEY, STORAGE_KEYS, type KeyValueStore } from '../store';
+import { syncRecords, syncStorage } from './context';
 
 export { DATA_OWNER_KEY };
 
@@ -73,18 +72,13 @@ export function workConflictBackupKey(accountId: string): string {
   return WORK_CONFLICT_BACKUP_PREFIX + accountId;
 }
 
-/** The current owner of the device's data: an account id, or the empty text for the signed-out user. */
-export function readDataOwner(store: KeyValueStore): string {
-  const value = store.get(DATA_OWNER_KEY);
+/** The owner of the data under the device's plain keys: an account id, or the empty text for the signed-out user. */
+export function currentOwner(): string {
+  const value = syncStorage().get(DATA_OWNER_KEY);
   if (typeof value === 'string') return value;
   // An id stored as a JSON number still names its account; anything else is unreadable.
   if (typeof value === 'number' && Number.isFinite(value) && value !== 0) return String(value);
   return '';
-}
-
-/** The owner of the data under the device's plain keys. */
-export function currentOwner(): string {
-  return readDataOwner(deviceStore);
 }
 
 function readArchive(store: KeyValueStore, owner: string): Record<string, unknown> | null {
@@ -102,12 +96,14 @@ function writeAccountKeys(store: KeyValueStore, source: Record<string, unknown> 
 
 /**
  * Makes `target` (empty for the signed-out user) the owner of the device's data: the current
- * owner's account keys go into its archive, and the target's archive, if any, comes back.
+ * owner's account keys go into its archive, and the target's archive, if any, comes back. The
+ * store then publishes the records now under the plain keys, whether the swap was made or undone.
  */
-export function switchDataOwner(store: KeyValueStore, target: string): void {
-  const current = readDataOwner(store);
+export function switchDataOwner(target: string): void {
+  const current = currentOwner();
   if (current === target) return;
 
+  const store = syncStorage();
   const archive = {} as AccountArchive;
   for (const key of ACCOUNT_SCOPED_KEYS) archive[key] = store.get(key);
   store.set(accountArchiveKey(current), archive);
@@ -125,12 +121,15 @@ export function switchDataOwner(store: KeyValueStore, target: string): void {
       // Its archive, written above, still holds every one of them.
     }
     throw error;
+  } finally {
+    syncRecords().ownerSwitched();
   }
 }
 
 /** Removes everything the device keeps for an account, handing the data back to the signed-out user first when it owns them. */
-export function purgeAccountData(store: KeyValueStore, accountId: string): void {
+export function purgeAccountData(accountId: string): void {
   if (accountId === '') return;
-  if (readDataOwner(store) === accountId) switchDataOwner(store, '');
+  if (currentOwner() === accountId) switchDataOwner('');
+  const store = syncStorage();
   for (const prefix of PER_ACCOUNT_PREFIXES) store.remove(prefix + accountId);
 }

@@ -1,11 +1,8 @@
 // The change guard and the pull that follows every successful session check.
 import { asRecord, hasOwn, isRecord, pad2, type BillingSnapshot } from '../engine';
-import { isValidDateKey, isWorkLogEntry } from '../store';
-import { jsonText } from '../store/json-text';
-import { DATA_OWNER_KEY, STORAGE_KEYS } from '../store/keys';
-import type { KeyValueStore } from '../store/local-store';
-import { deviceStore } from './device';
+import { DATA_OWNER_KEY, STORAGE_KEYS, isValidDateKey, isWorkLogEntry, jsonText } from '../store';
 import { isKnownRevision } from './api';
+import { syncRecords, syncStorage } from './context';
 import { fetchCloudSettings, fetchCloudWishes, fetchCloudWorkLog } from './cloud';
 import { accountOutbox } from './entries';
 import { currentOwner, switchDataOwner } from './owner';
@@ -15,7 +12,7 @@ import { hasToken } from './token';
 
 /** The stored JSON value of the key; absent, empty or unreadable gives the fallback. */
 export function readJson(key: string, fallback: unknown): unknown {
-  const value = deviceStore.get(key);
+  const value = syncStorage().get(key);
   return value === null ? fallback : value;
 }
 
@@ -40,7 +37,8 @@ function withoutSyncStamps(log: unknown): unknown {
   return out;
 }
 
-function fingerprint(store: KeyValueStore): string {
+function fingerprint(): string {
+  const store = syncStorage();
   return jsonText([
     store.get(DATA_OWNER_KEY) ?? null,
     store.get(STORAGE_KEYS.SALARY_PARAMS) ?? null,
@@ -50,12 +48,12 @@ function fingerprint(store: KeyValueStore): string {
 }
 
 /** Saves a fingerprint of the local records (owner, settings, work log, wish list). */
-export function createChangeGuard(store: KeyValueStore): ChangeGuard {
-  let saved = fingerprint(store);
+export function createChangeGuard(): ChangeGuard {
+  let saved = fingerprint();
   return {
-    unchanged: () => fingerprint(store) === saved,
+    unchanged: () => fingerprint() === saved,
     checkpoint: () => {
-      saved = fingerprint(store);
+      saved = fingerprint();
     },
   };
 }
@@ -71,17 +69,16 @@ export async function pullAfterSessionCheck(accountId?: unknown): Promise<{ ok: 
   const takesOver = previous !== '' && target !== '' && previous !== target;
   if (target === '') return { ok: false };
 
-  const store = deviceStore;
-  switchDataOwner(store, target);
+  switchDataOwner(target);
   await flushOutbox();
-  const outbox = accountOutbox(store, target);
+  const outbox = accountOutbox(target);
   const outboxEmpty = () => outbox.entries().length === 0;
   if (currentOwner() !== target || !outboxEmpty()) return { ok: false };
 
   const now = new Date();
   const year = now.getFullYear();
   const month = now.getMonth() + 1;
-  const guard = createChangeGuard(store);
+  const guard = createChangeGuard();
 
   const [settings, workLog, wishes] = await Promise.all([
     fetchCloudSettings(),
@@ -90,23 +87,17 @@ export async function pullAfterSessionCheck(accountId?: unknown): Promise<{ ok: 
   ]);
   if (currentOwner() !== target || !guard.unchanged() || !outboxEmpty()) return { ok: false };
 
-  const localLog = asRecord(readJson(STORAGE_KEYS.WORK_LOG, {}));
-
+  const records = syncRecords();
   if (settings.ok && isRecord(settings.data) && Object.keys(settings.data).length > 0) {
-    store.set(STORAGE_KEYS.SALARY_PARAMS, settings.data);
+    records.replaceSettings(settings.data);
     guard.checkpoint();
   }
 
   let daysRefused = false;
   if (workLog.ok) {
     const cloudLog = asRecord(workLog.data);
-    // A day the service answered that is not a day record leaves the local day of that date as
-    // it is; that date is not sent either, since the service holds a day for it.
-    const merged: Record<string, unknown> = { ...localLog };
-    for (const [date, day] of Object.entries(cloudLog)) {
-      if (isValidDateKey(date) && isWorkLogEntry(day)) merged[date] = day;
-      else daysRefused = true;
-    }
+    // The local days as they are now; the service's days go over them when the log is written.
+    const localLog = { ...asRecord(readJson(STORAGE_KEYS.WORK_LOG, {})) };
     if (!takesOver) {
       const monthPrefix = `${String(year).padStart(4, '0')}-${pad2(month)}-`;
       const stillOurs = () => currentOwner() === target && guard.unchanged();
@@ -119,21 +110,21 @@ export async function pullAfterSessionCheck(accountId?: unknown): Promise<{ ok: 
         const minutes = typeof record.minutes === 'number' ? record.minutes : 0;
         await queueWorkLogDay(date, minutes, record.billing as BillingSnapshot | undefined);
         if (!stillOurs()) return { ok: false };
-        const stored = asRecord(asRecord(store.get(STORAGE_KEYS.WORK_LOG))[date]);
-        if (isKnownRevision(stored.revision) && isRecord(merged[date])) {
-          merged[date] = { ...(merged[date] as Record<string, unknown>), revision: stored.revision };
-        }
+        const stored = asRecord(asRecord(syncStorage().get(STORAGE_KEYS.WORK_LOG))[date]);
+        if (isKnownRevision(stored.revision)) localLog[date] = { ...record, revision: stored.revision };
       }
     }
     if (!guard.unchanged() || !outboxEmpty()) return { ok: false };
-    store.set(STORAGE_KEYS.WORK_LOG, merged);
+    // A day the service answered that is not a day record leaves the local day of that date as
+    // it is; that date is not sent either, since the service holds a day for it.
+    daysRefused = records.mergeDays(localLog, cloudLog) > 0;
     guard.checkpoint();
   }
 
   if (wishes.ok) {
     const list = Array.isArray(wishes.data) ? wishes.data : [];
     if (!guard.unchanged() || !outboxEmpty()) return { ok: false };
-    store.set(STORAGE_KEYS.WISHLIST, list);
+    records.replaceWishes(list);
   }
 
   return { ok: settings.ok && workLog.ok && !daysRefused && wishes.ok };

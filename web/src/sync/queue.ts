@@ -1,7 +1,7 @@
 // Queueing: each local change goes into the owner's outbox, and a run of the outbox starts at once.
 import { asRecord, type BillingSnapshot, type SalaryParams } from '../engine';
-import { STORAGE_KEYS } from '../store/keys';
-import { deviceStore } from './device';
+import { STORAGE_KEYS } from '../store';
+import { syncStorage } from './context';
 import { isKnownRevision, type Revision } from './api';
 import {
   SETTINGS_KEY,
@@ -44,7 +44,7 @@ async function queueInto(
 export function queueChange(key: string, payload: OutboxPayload): Promise<QueueResult<null>> {
   const owner = currentOwner();
   if (owner === '') return Promise.resolve({ ...SIGNED_OUT });
-  return queueInto(accountOutbox(deviceStore, owner), key, () => payload);
+  return queueInto(accountOutbox(owner), key, () => payload);
 }
 
 /** The base revision of the queued change, if any. */
@@ -56,9 +56,9 @@ function queuedBase(queued: SyncEntry | undefined): unknown {
 export function queueSettings(params: SalaryParams): Promise<QueueResult<null>> {
   const owner = currentOwner();
   if (owner === '') return Promise.resolve({ ...SIGNED_OUT });
-  return queueInto(accountOutbox(deviceStore, owner), SETTINGS_KEY, (queued) => {
+  return queueInto(accountOutbox(owner), SETTINGS_KEY, (queued) => {
     let base = queuedBase(queued);
-    if (!isKnownRevision(base)) base = deviceStore.get(settingsRevisionKey(owner));
+    if (!isKnownRevision(base)) base = syncStorage().get(settingsRevisionKey(owner));
     return isKnownRevision(base) ? { settings: params, baseRevision: base } : { settings: params };
   });
 }
@@ -71,14 +71,14 @@ export function queueWorkLogDay(
 ): Promise<QueueResult<null>> {
   const owner = currentOwner();
   if (owner === '') return Promise.resolve({ ...SIGNED_OUT });
-  const day = asRecord(asRecord(deviceStore.get(STORAGE_KEYS.WORK_LOG))[date]);
+  const day = asRecord(asRecord(syncStorage().get(STORAGE_KEYS.WORK_LOG))[date]);
   const modifiedAt =
     typeof day.modifiedAt === 'number'
       ? day.modifiedAt
       : typeof day.updatedAt === 'number'
         ? day.updatedAt
         : Date.now();
-  return queueInto(accountOutbox(deviceStore, owner), WORK_PREFIX + date, (queued) => {
+  return queueInto(accountOutbox(owner), WORK_PREFIX + date, (queued) => {
     let base = queuedBase(queued);
     if (!isKnownRevision(base) || base === 'none') base = day.revision;
     const baseRevision: Revision = isKnownRevision(base) ? base : 'none';
@@ -101,7 +101,7 @@ export async function queueWishCreate(
   const owner = currentOwner();
   const result = await queueChange(WISH_CREATE_PREFIX + id, { name, price, clientId: id });
   if (!result.ok) return result;
-  return { ok: true, data: { id: asRecord(deviceStore.get(wishIdsKey(owner)))[id] } };
+  return { ok: true, data: { id: asRecord(syncStorage().get(wishIdsKey(owner)))[id] } };
 }
 
 export function queueWishUpdate(id: string | number, patch: unknown): Promise<QueueResult<null>> {

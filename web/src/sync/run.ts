@@ -4,11 +4,11 @@ import { asRecord } from '../engine';
 import { dataApi, isKnownRevision, isServiceId, type ApiResult } from './api';
 import { isUsableAnswer } from './answers';
 import { applyAnswer, recordCreatedWish } from './apply';
-import { deviceStore } from './device';
+import { syncStorage } from './context';
 import { accountOutbox, type SyncEntry } from './entries';
 import type { Outbox, OutboxEntry } from './outbox';
 import { currentOwner, wishIdsKey } from './owner';
-import { STATUS_KEPT, STATUS_SYNCED, dispatchCloudState, syncStatus, wishSyncVersion } from './status';
+import { STATUS_KEPT, STATUS_SYNCED, syncStatus } from './status';
 import { hasToken } from './token';
 
 /** The outbox run under way, by account id (at most one per account). */
@@ -20,7 +20,7 @@ export function flushOutbox(): Promise<void> {
   if (owner === '' || !hasToken()) return Promise.resolve();
   const running = runningFlushes.get(owner);
   if (running) return running;
-  const outbox = accountOutbox(deviceStore, owner);
+  const outbox = accountOutbox(owner);
   const run: Promise<void> = outbox
     .flush((entry) => sendEntry(entry, owner, outbox))
     .catch(() => {
@@ -36,7 +36,7 @@ export function flushOutbox(): Promise<void> {
 /** The service's id of the wish a change or deletion names: its own when a number, else the mapped one. */
 function serviceWishId(account: string, payloadId: string | number): number | string | undefined {
   if (typeof payloadId === 'number') return payloadId;
-  const mapped = asRecord(deviceStore.get(wishIdsKey(account)))[String(payloadId)];
+  const mapped = asRecord(syncStorage().get(wishIdsKey(account)))[String(payloadId)];
   return typeof mapped === 'number' || (typeof mapped === 'string' && mapped !== '') ? mapped : undefined;
 }
 
@@ -55,7 +55,7 @@ async function request(entry: SyncEntry, account: string): Promise<ApiResult | n
       const result = await dataApi.addWish(entry.name, entry.price, entry.clientId);
       const created = asRecord(result.data).id;
       if (!result.error && isServiceId(created) && currentOwner() === account) {
-        recordCreatedWish(deviceStore, account, entry.clientId, created);
+        recordCreatedWish(account, entry.clientId, created);
       }
       return result;
     }
@@ -87,17 +87,14 @@ async function sendEntry(entry: SyncEntry, account: string, outbox: Outbox<SyncE
   // An answer whose kept version or new id is not what it should be is not taken.
   const ok = result.error === null && isUsableAnswer(entry, result);
   if (ok) {
-    let replaced = false;
     outbox.settle(entry, (latest) => {
-      replaced = applyAnswer(deviceStore, account, entry, result, latest);
+      applyAnswer(account, entry, result, latest);
       // A newer change of the same settings or day, queued meanwhile, is rebased on the new revision.
       const rebases = entry.kind === 'settings' || entry.kind === 'work';
       return rebases && isKnownRevision(result.revision) ? result.revision : undefined;
     });
-    if (replaced) dispatchCloudState();
   }
   syncStatus.set(ok ? STATUS_SYNCED : STATUS_KEPT);
-  if (ok && entry.kind !== 'settings' && entry.kind !== 'work') wishSyncVersion.update((n) => n + 1);
   return ok;
 }
 

@@ -2,8 +2,7 @@
 // the exchange of a phone number and an SMS code for a token, and the local sign-out.
 import { get, writable } from 'svelte/store';
 import { isRecord } from '../engine';
-import { alertRefusedWrite, reloadParams, reloadWishes, reloadWorkLog } from '../store';
-import { deviceStore } from './device';
+import { alertRefusedWrite } from '../store';
 import { switchDataOwner } from './owner';
 import { authApi, isServiceId } from './api';
 import { TOKEN_STORAGE_KEY, clearToken, getToken, hasToken, setToken } from './token';
@@ -33,7 +32,10 @@ export function isSmsCode(text: string): boolean {
   return /^[0-9]{6}$/.test(text);
 }
 
-/** The outcome of a code request or a sign-in: `error` is the line to show when it failed. */
+/**
+ * The outcome of a code request, a sign-in or an account action: `error` is the line to show when
+ * it failed.
+ */
 export type SignInResult = { ok: true } | { ok: false; error: string };
 
 /**
@@ -98,11 +100,8 @@ async function runAuthCheck(): Promise<void> {
     userLabel.set(nickname !== '' ? nickname : LABEL_SIGNED_IN);
     avatarUrl.set(typeof profile.avatar_url === 'string' ? profile.avatar_url : '');
     await pullAfterSessionCheck(profile.id);
-    reloadWorkLog();
-    reloadParams();
-    reloadWishes();
   } catch {
-    // A failing pull or reload ends the check; the user stays signed in.
+    // A failing pull ends the check; the user stays signed in.
   }
 }
 
@@ -177,10 +176,7 @@ export function followStoredToken(key: string | null): void {
 export function signOut(): void {
   clearSyncStatus();
   clearToken();
-  switchDataOwner(deviceStore, '');
-  reloadWorkLog();
-  reloadParams();
-  reloadWishes();
+  switchDataOwner('');
   showSignedOut();
 }
 

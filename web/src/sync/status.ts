@@ -1,16 +1,11 @@
-// What the sync layer tells the rest of the program: the sync-status line, the wish counter, the
-// cloud-state event, and the outcomes of its queue functions and cloud reads.
+// What the sync layer tells the rest of the program: the sync-status line, and the outcomes of its
+// queue functions and cloud reads. Records the service replaced reach the screens through the
+// store, which publishes whatever it writes.
 import { writable } from 'svelte/store';
 import type { ApiError } from './api';
 
 /** Text of the sync-status line; empty hides it. */
 export const syncStatus = writable('');
-
-/** Raised by one after every wish change the service accepted. */
-export const wishSyncVersion = writable(0);
-
-/** Dispatched on the window when a service answer replaced local settings or a local day. */
-export const CLOUD_STATE_EVENT = 'veltrim:cloud-state';
 
 export const STATUS_SYNCED = '已按最新修改同步';
 export const STATUS_KEPT = '本机修改已保留，等待同步';
@@ -28,10 +23,6 @@ export const LOCAL_CHANGED_ERROR: ApiError = { code: 'LOCAL_CHANGED', message: '
 export const STALE_OWNER_ERROR: ApiError = { code: 'STALE_SESSION', message: '账号已切换' };
 /** A cloud read whose data are not the records they should be; the local records stay. */
 export const UNREADABLE_ANSWER_ERROR: ApiError = { code: 'UNREADABLE_ANSWER', message: '云端数据无法识别' };
-
-export function dispatchCloudState(): void {
-  if (typeof window !== 'undefined') window.dispatchEvent(new Event(CLOUD_STATE_EVENT));
-}
 
 /** Hides the sync-status line. */
 export function clearSyncStatus(): void {

@@ -1,12 +1,12 @@
 // The bearer token: the one stored value kept as bare text, outside the JSON values.
-import { deviceStore } from './device';
+import { syncStorage } from './context';
 
 export const TOKEN_STORAGE_KEY = 'veltrim_token';
 
 /** The stored token, or "" when there is none or storage cannot be read. */
 export function getToken(): string {
   try {
-    return deviceStore.text(TOKEN_STORAGE_KEY) ?? '';
+    return syncStorage().text(TOKEN_STORAGE_KEY) ?? '';
   } catch {
     return '';
   }
@@ -15,7 +15,7 @@ export function getToken(): string {
 /** Stores the token text; never throws, and tells whether storage took it. */
 export function setToken(token: string): boolean {
   try {
-    deviceStore.setText(TOKEN_STORAGE_KEY, token);
+    syncStorage().setText(TOKEN_STORAGE_KEY, token);
     return true;
   } catch {
     return false;
@@ -25,7 +25,7 @@ export function setToken(token: string): boolean {
 /** Removes the token; a refused removal is ignored. */
 export function clearToken(): void {
   try {
-    deviceStore.remove(TOKEN_STORAGE_KEY);
+    syncStorage().remove(TOKEN_STORAGE_KEY);
   } catch {
     // Nothing to do without storage.
   }

@@ -165,6 +165,39 @@ export async function signIn(page: Page, phone?: string): Promise<{ phone: strin
   return session;
 }
 
+/**
+ * Starts the page signed in to a new account whose service keeps `kept` as its settings, newer
+ * than a change of the local settings waiting in the device's outbox. The sends of the page's
+ * start are cut off, so that change stays queued (the sync-status line says so) and the local
+ * settings stay shown; `answer` lets the requests through and has the page send the outbox again
+ * (the browser coming online), which the service answers with the settings it keeps. Call before
+ * `page.goto`.
+ */
+export async function serviceKeepsNewerSettings(
+  page: Page,
+  local: Partial<SalaryParams>,
+  kept: Partial<SalaryParams>,
+): Promise<{ answer: () => Promise<void> }> {
+  const { token, id } = await serviceSignIn();
+  const put = await fetch(`${SERVICE}/api/settings`, {
+    method: 'PUT',
+    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
+    body: JSON.stringify({ settings: defaultSettings(kept) }),
+  });
+  expect(put.ok).toBe(true);
+  // Made long before the service's version, without its revision: the service keeps its own.
+  const queued = { key: 'settings', revision: 1, payload: { settings: defaultSettings(local), modifiedAt: 1 } };
+  await seedStorage(page, { salary_params: local, data_owner_uid: id, [`sync_outbox:${id}`]: [queued] }, { [TOKEN_KEY]: token });
+  const sends = '**/api/settings';
+  await page.route(sends, (route) => route.abort());
+  return {
+    answer: async () => {
+      await page.unroute(sends);
+      await page.evaluate(() => window.dispatchEvent(new Event('online')));
+    },
+  };
+}
+
 /** Opens the sign-in dialog from the home screen's sign-in bar (the page must be signed out). */
 export async function openLoginDialog(page: Page): Promise<void> {
   await page.locator('.auth-bar').getByRole('button', { name: '手机号登录' }).click();

@@ -5,9 +5,8 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { get } from 'svelte/store';
 import { DEFAULT_PARAMS } from '../../src/engine';
 import type { SalaryParams } from '../../src/engine';
-import { commitParams, connectOutbox, localStore, params, recordWorkMinutes, reloadParams, reloadWorkLog, workLog } from '../../src/store';
+import { commitParams, connectOutbox, params, recordWorkMinutes, workLog } from '../../src/store';
 import {
-  CLOUD_STATE_EVENT,
   createOutbox,
   queueSettings,
   queueWishCreate,
@@ -24,13 +23,9 @@ const YEAR_MS = 365 * 24 * 3600_000;
 /** Where a clock without its battery starts again. */
 const FLAT_BATTERY = new Date(2000, 0, 1, 9, 0, 0).getTime();
 
-// As the page's entry and its root do: the actions queue their changes, and the stores are
-// reloaded when the sync layer replaced local data.
+// As the page's entry does: the actions queue their changes (the store publishes what the sync
+// layer replaced by itself).
 connectOutbox({ queueSettings, queueWorkLogDay, queueWishCreate, queueWishUpdate, queueWishDelete });
-const reloadFromStorage = () => {
-  reloadParams();
-  reloadWorkLog();
-};
 
 /** Waits until no outbox run is under way. */
 async function settle(): Promise<void> {
@@ -84,13 +79,8 @@ const dayKind: Kind = {
   },
 };
 
-beforeEach(async () => {
-  await freshDevice();
-  reloadFromStorage();
-  window.addEventListener(CLOUD_STATE_EVENT, reloadFromStorage);
-});
+beforeEach(freshDevice);
 afterEach(async () => {
-  window.removeEventListener(CLOUD_STATE_EVENT, reloadFromStorage);
   vi.useRealTimers();
   await settle();
   await clearFaults();
@@ -120,7 +110,7 @@ describe('a clock that was wrong', () => {
       await settle();
       expect(await kind.read(account, realNow), `the change to ${value}`).toEqual({ device: value, shown: value, service: value });
       expect(status()).toBe(SYNCED);
-      expect(createOutbox(localStore, account.id).entries()).toEqual([]);
+      expect(createOutbox(account.id).entries()).toEqual([]);
     }
   });
 });

@@ -6,7 +6,8 @@ import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { get } from 'svelte/store';
 import { DEFAULT_PARAMS } from '../../src/engine';
 import type { SalaryParams } from '../../src/engine';
-import { localStore, params, reloadParams, workLog } from '../../src/store';
+import { followStoredChange, params, workLog } from '../../src/store';
+import { localStore } from '../../src/store/local-store';
 import {
   authState,
   authTip,
@@ -41,7 +42,7 @@ const billing = { regularHourly: 40, overtimeHourly: 60, rest: false, dailyMinut
 const mySettings: SalaryParams = { ...DEFAULT_PARAMS, monthlySalary: 12345 };
 
 function outboxKeys(owner: string): string[] {
-  return createOutbox(localStore, owner)
+  return createOutbox(owner)
     .entries()
     .map((e) => e.key);
 }
@@ -140,8 +141,9 @@ describe('the session check and its pull take only what they can read', () => {
   test('an account id that is an object: the owner and the records stay, the tip shows', async () => {
     const account = await createAccount();
     useAccount(account);
+    // Written behind the store, as another window writes: published the same way.
     localStore.set('salary_params', mySettings);
-    reloadParams();
+    followStoredChange('salary_params');
     await rewriteAnswers({ method: 'GET', path: '/api/me', envelope: { data: { id: { x: 1 }, nickname: '', avatar_url: '' } } });
 
     await checkAuth();

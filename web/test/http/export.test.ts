@@ -1,6 +1,6 @@
 // The export's cloud part against the development service (browser download in the page).
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
-import { localStore } from '../../src/store';
+import { localStore } from '../../src/store/local-store';
 import { createOutbox, runExport, setToken } from '../../src/sync';
 import { createAccount, freshDevice, useAccount } from './helpers';
 
@@ -30,7 +30,7 @@ test('signed in: the account part as the service exports it, the waiting changes
   const account = await createAccount();
   useAccount(account);
   setToken('');
-  createOutbox(localStore, account.id).put('settings', { settings: { monthlySalary: 1 } });
+  createOutbox(account.id).put('settings', { settings: { monthlySalary: 1 } });
   setToken(account.token);
   await runExport();
   const doc = JSON.parse(await saved[0].text()) as {

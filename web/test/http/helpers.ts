@@ -3,12 +3,19 @@
 // forwarding proxy (./proxy.ts) that can rewrite chosen answers.
 import { inject } from 'vitest';
 import { get } from 'svelte/store';
-import { localStore } from '../../src/store';
-import { connectSyncStore, runningFlushes, setToken, switchDataOwner, syncStatus } from '../../src/sync';
+import { connectStore } from '../../src/store';
+import { localStore } from '../../src/store/local-store';
+import { connectSync, runningFlushes, setToken, switchDataOwner, syncStatus } from '../../src/sync';
 import type { Rewrite } from './proxy';
 
-// As the page's entry does: the sync layer works on local storage (jsdom's here).
-connectSyncStore(localStore);
+export { published } from '../published';
+
+/** As the page's entry does: the store on local storage (jsdom's here), the sync layer on both. */
+function startDevice(): void {
+  connectSync({ storage: localStore, records: connectStore(localStore) });
+}
+
+startDevice();
 
 export const SERVICE = inject('serviceOrigin');
 const PROXY = inject('proxyOrigin');
@@ -58,7 +65,7 @@ export async function createAccount(phone = uniquePhone()): Promise<Account> {
 /** Makes the account the signed-in owner of the device's data, as the pull would. */
 export function useAccount(account: Account): void {
   setToken(account.token);
-  switchDataOwner(localStore, account.id);
+  switchDataOwner(account.id);
 }
 
 export async function faults(switches: Record<string, unknown>): Promise<void> {
@@ -84,10 +91,11 @@ export async function clearFaults(): Promise<void> {
   if (res.status !== 200) throw new Error('clearing rewrites refused');
 }
 
-/** A clean device between tests: nothing stored, no run in flight, no status. */
+/** A clean device between tests: nothing stored, the stores started afresh on it, no run in flight, no status. */
 export async function freshDevice(): Promise<void> {
   await Promise.all([...runningFlushes.values()]);
   localStorage.clear();
+  startDevice();
   syncStatus.set('');
   await clearFaults();
 }

@@ -3,7 +3,8 @@ import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { get } from 'svelte/store';
 import { DEFAULT_PARAMS } from '../../src/engine';
 import type { SalaryParams } from '../../src/engine';
-import { localStore, params, workLog } from '../../src/store';
+import { params, workLog } from '../../src/store';
+import { localStore } from '../../src/store/local-store';
 import {
   authState,
   authTip,
@@ -194,7 +195,7 @@ describe('the pull', () => {
     // The second account used this device before and left a day of this month in its archive.
     useAccount(second);
     localStore.set('work_log', { [today]: { minutes: 90, updatedAt: 1, modifiedAt: 1 } });
-    switchDataOwner(localStore, first.id);
+    switchDataOwner(first.id);
     setToken(second.token);
 
     expect(await pullAfterSessionCheck(second.id)).toEqual({ ok: true });
@@ -220,7 +221,7 @@ describe('the pull', () => {
     const account = await createAccount();
     await raw('POST', '/api/wishes', { token: account.token, body: { name: '相机', price: 3000, clientId: 'c' } });
     useAccount(account);
-    createOutbox(localStore, account.id).put('settings', { settings: DEFAULT_PARAMS });
+    createOutbox(account.id).put('settings', { settings: DEFAULT_PARAMS });
     await faults({ failNext: 1 });
     expect(await pullAfterSessionCheck(account.id)).toEqual({ ok: false });
     expect(stored('wishlist')).toBeNull();

@@ -1,12 +1,11 @@
 // The sync engine against the development service: queued settings and days, answers that keep
 // the service's newer version, wishes, time-outs, rejected tokens and a change of owner.
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { get } from 'svelte/store';
 import { DEFAULT_PARAMS } from '../../src/engine';
 import type { SalaryParams } from '../../src/engine';
-import { localStore } from '../../src/store';
+import { params, wishlist, workLog } from '../../src/store';
+import { localStore } from '../../src/store/local-store';
 import {
-  CLOUD_STATE_EVENT,
   apiRequest,
   createOutbox,
   dataApi,
@@ -19,9 +18,20 @@ import {
   queueWorkLogDay,
   setToken,
   switchDataOwner,
-  wishSyncVersion,
 } from '../../src/sync';
-import { clearFaults, createAccount, dateKeys, faults, freshDevice, raw, sleep, status, stored, useAccount } from './helpers';
+import {
+  clearFaults,
+  createAccount,
+  dateKeys,
+  faults,
+  freshDevice,
+  published,
+  raw,
+  sleep,
+  status,
+  stored,
+  useAccount,
+} from './helpers';
 
 const SYNCED = '已按最新修改同步';
 const KEPT = '本机修改已保留，等待同步';
@@ -31,16 +41,9 @@ function settings(monthlySalary: number): SalaryParams {
 }
 
 function outboxKeys(owner: string): string[] {
-  return createOutbox(localStore, owner)
+  return createOutbox(owner)
     .entries()
     .map((e) => e.key);
-}
-
-function countCloudEvents(): { count: () => number; stop: () => void } {
-  let n = 0;
-  const listener = () => (n += 1);
-  window.addEventListener(CLOUD_STATE_EVENT, listener);
-  return { count: () => n, stop: () => window.removeEventListener(CLOUD_STATE_EVENT, listener) };
 }
 
 beforeEach(freshDevice);
@@ -63,13 +66,13 @@ describe('settings', () => {
     expect(stored(`settings_revision:${account.id}`)).toBe(cloud.body.revision);
 
     // The next change is based on that revision.
-    const entry = createOutbox(localStore, account.id);
+    const entry = createOutbox(account.id);
     setToken(''); // hold it in the outbox to look at it
     await queueSettings(settings(13000));
     expect((entry.entries()[0].payload as { baseRevision: unknown }).baseRevision).toBe(cloud.body.revision);
   });
 
-  test('the service keeping a newer version replaces the local settings and tells the page', async () => {
+  test('the service keeping a newer version replaces the local settings and the store publishes them', async () => {
     const account = await createAccount();
     await raw('PUT', '/api/settings', {
       token: account.token,
@@ -77,13 +80,13 @@ describe('settings', () => {
     });
     useAccount(account);
     localStore.set('salary_params', settings(9000));
-    const events = countCloudEvents();
+    const shown = published(params);
     const result = await queueSettings(settings(9000));
-    events.stop();
+    shown.stop();
 
     expect(result.ok).toBe(true);
     expect((stored('salary_params') as SalaryParams).monthlySalary).toBe(20000);
-    expect(events.count()).toBe(1);
+    expect(shown.values.map((p) => p.monthlySalary)).toEqual([20000]);
     expect(status()).toBe(SYNCED);
   });
 
@@ -96,19 +99,19 @@ describe('settings', () => {
     useAccount(account);
     localStore.set('salary_params', settings(9000));
     await faults({ delayMs: 400 });
-    const events = countCloudEvents();
+    const shown = published(params);
     const first = queueSettings(settings(9000));
     await sleep(100);
     localStore.set('salary_params', settings(9500));
     const second = await queueSettings(settings(9500));
     await first;
-    events.stop();
+    shown.stop();
 
     // The answer (applied false) did not overwrite the newer local settings.
     expect((stored('salary_params') as SalaryParams).monthlySalary).toBe(9500);
-    expect(events.count()).toBe(0);
+    expect(shown.values).toEqual([]);
     expect(second.error?.code).toBe('PENDING_SYNC');
-    const [queued] = createOutbox(localStore, account.id).entries();
+    const [queued] = createOutbox(account.id).entries();
     expect(queued.key).toBe('settings');
     expect((queued.payload as { baseRevision: unknown }).baseRevision).toBe(older.body.revision);
   });
@@ -144,12 +147,12 @@ describe('work-log days', () => {
     });
     useAccount(account);
     localStore.set('work_log', { [today]: { minutes: 120, updatedAt: 5, modifiedAt: 5 } });
-    const events = countCloudEvents();
+    const shown = published(workLog);
     const result = await queueWorkLogDay(today, 120, undefined);
-    events.stop();
+    shown.stop();
 
     expect(result.ok).toBe(true);
-    expect(events.count()).toBe(1);
+    expect(shown.values.map((log) => log[today]?.minutes)).toEqual([480]);
     expect(stored('work_log')).toEqual({
       [today]: { updatedAt: later, minutes: 480, billing: cloudBilling, revision: put.body.revision, modifiedAt: later },
     });
@@ -190,7 +193,7 @@ describe('wishes', () => {
     useAccount(account);
     const clientId = '1700000000123';
     localStore.set('wishlist', [{ id: clientId, name: '新手机', price: 4999, done: false }]);
-    const versionBefore = get(wishSyncVersion);
+    const shown = published(wishlist);
     await faults({ delayMs: 200 });
     const created = queueWishCreate('新手机', 4999, clientId);
     const ticked = await queueWishUpdate(clientId, { done: true });
@@ -205,17 +208,21 @@ describe('wishes', () => {
     expect(stored('wishlist')).toEqual([{ id: map[clientId], name: '新手机', price: 4999, done: false }]);
     const cloud = await raw('GET', '/api/wishes', { token: account.token });
     expect(cloud.body.data).toEqual([{ id: map[clientId], name: '新手机', price: 4999, done: true }]);
-    expect(get(wishSyncVersion)).toBe(versionBefore + 2);
+    // The screen hears of the wish once, under the service's id: the change of it stored nothing new.
+    shown.stop();
+    expect(shown.values).toEqual([[{ id: map[clientId], name: '新手机', price: 4999, done: false }]]);
     expect(outboxKeys(account.id)).toEqual([]);
   });
 
   test('deleting a wish the service does not have counts as done', async () => {
     const account = await createAccount();
     useAccount(account);
-    const versionBefore = get(wishSyncVersion);
+    const shown = published(wishlist);
     const result = await queueWishDelete(987654);
+    shown.stop();
     expect(result.ok).toBe(true);
-    expect(get(wishSyncVersion)).toBe(versionBefore + 1);
+    // The list had no such wish: there is nothing new for the screen.
+    expect(shown.values).toEqual([]);
     expect(status()).toBe(SYNCED);
     expect(outboxKeys(account.id)).toEqual([]);
   });
@@ -304,7 +311,7 @@ describe('failures of the request', () => {
     await faults({ delayMs: 300 });
     const queued = queueSettings(settings(7000));
     await sleep(100);
-    switchDataOwner(localStore, '');
+    switchDataOwner('');
     localStore.set('salary_params', settings(1234));
     const result = await queued;
 
@@ -314,7 +321,7 @@ describe('failures of the request', () => {
     expect(outboxKeys(account.id)).toEqual(['settings']);
     // Back with the account, the entry goes out and the service's newer version comes in.
     await clearFaults();
-    switchDataOwner(localStore, account.id);
+    switchDataOwner(account.id);
     await flushOutbox();
     expect(outboxKeys(account.id)).toEqual([]);
     expect((stored('salary_params') as SalaryParams).monthlySalary).toBe(30000);

@@ -1,6 +1,6 @@
 // The account actions of the settings screen: deleting the account with a code sent to the
 // account's own phone, and signing out of every device.
-import { authApi, currentOwner, forgetAccount, isSmsCode, signOut } from '../../sync';
+import { deleteAccount, isSmsCode, revokeAllSessions, sendDeletionCode } from '../../sync';
 
 const CONFIRM_DELETE = '注销会删除云端账号、工资记录及本机账号副本，无法撤销。请先导出需要的数据。确认注销？';
 const CONFIRM_REVOKE = '退出当前账号所有设备？之后需要重新登录。';
@@ -27,14 +27,8 @@ export class AccountDeletion {
     if (this.busy) return;
     this.busy = true;
     try {
-      const me = await authApi.me();
-      const phone = me.error ? '' : (me.data?.phone ?? '');
-      if (me.error || !phone) {
-        this.status = me.error?.message || '请先登录';
-        return;
-      }
-      const sent = await authApi.sendSms(phone, 'delete');
-      this.status = sent.error ? sent.error.message : '验证码已发送至账号绑定手机';
+      const sent = await sendDeletionCode();
+      this.status = sent.ok ? '验证码已发送至账号绑定手机' : sent.error;
     } finally {
       this.busy = false;
     }
@@ -49,14 +43,11 @@ export class AccountDeletion {
     if (!confirm(CONFIRM_DELETE)) return;
     this.busy = true;
     try {
-      const owner = currentOwner();
-      const result = await authApi.deleteAccount(this.code);
-      if (result.error) {
-        this.status = result.error.message;
+      const result = await deleteAccount(this.code);
+      if (!result.ok) {
+        this.status = result.error;
         return;
       }
-      forgetAccount(owner);
-      signOut();
       this.shown = false;
       this.code = '';
     } finally {
@@ -68,10 +59,6 @@ export class AccountDeletion {
 /** Ends every session of the account after a confirmation; a refusal is shown in an alert. */
 export async function revokeAllDevices(): Promise<void> {
   if (!confirm(CONFIRM_REVOKE)) return;
-  const result = await authApi.revokeSessions();
-  if (result.error) {
-    alert(result.error.message);
-    return;
-  }
-  signOut();
+  const result = await revokeAllSessions();
+  if (!result.ok) alert(result.error);
 }

@@ -1,5 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { seedStorage, setClock, shootLightAndDark } from '../harness';
+import { seedStorage, serviceKeepsNewerSettings, setClock, shootLightAndDark } from '../harness';
 
 async function openBalance(page: Page): Promise<void> {
   await page.goto('/');
@@ -70,14 +70,12 @@ test('hourly pay: hours to one decimal, ungrouped hourly rate beside grouped amo
 
 test('follows settings replaced by the sync layer at once', async ({ page }) => {
   await setClock(page, '2025-03-10T08:00:00', { paused: true });
-  await seedStorage(page, { salary_params: { salaryType: 'hourly', hourlySalary: 20 } });
+  const local = { salaryType: 'hourly', hourlySalary: 20 } as const;
+  const service = await serviceKeepsNewerSettings(page, local, { ...local, hourlySalary: 30, scheduleType: 'alt' });
   await openBalance(page);
+  await expect(page.locator('.sync-status')).toHaveText('本机修改已保留，等待同步');
   await expect(gridValue(page, '时薪')).toHaveText('¥20.00');
-  await page.evaluate(() => {
-    const stored = JSON.parse(localStorage.getItem('salary_params')!);
-    localStorage.setItem('salary_params', JSON.stringify({ ...stored, hourlySalary: 30, scheduleType: 'alt' }));
-    window.dispatchEvent(new Event('veltrim:cloud-state'));
-  });
+  await service.answer();
   // The clock is paused: only the store publication can have refreshed the figures.
   await expect(gridValue(page, '时薪')).toHaveText('¥30.00');
   await expect(detailValue(page, '排班方式')).toHaveText('大小周');

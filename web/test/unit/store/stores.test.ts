@@ -14,6 +14,14 @@ const sync = vi.hoisted(() => ({
 }));
 
 type StoreModule = typeof import('../../../src/store');
+type SyncRecords = import('../../../src/store').SyncRecords;
+type StoreResult<T> = import('../../../src/store').StoreResult<T>;
+
+/** What an action stored, or the failure of the case. */
+function value<T>(result: StoreResult<T>): T {
+  if (!result.ok) throw new Error(result.message);
+  return result.value;
+}
 
 const NOW = new Date(2025, 2, 10, 10, 30);
 
@@ -31,11 +39,21 @@ function seed(values: Record<string, unknown>) {
 }
 
 let stopFollowing: () => void = () => undefined;
+/** The operations the last start handed the sync layer. */
+let records: SyncRecords;
 
-/** Loads the store module afresh, connects the queue functions and follows other windows, as a page start does. */
-async function start(): Promise<StoreModule> {
+/** Loads the store module afresh and connects it to local storage, as a page start does. */
+async function connected(): Promise<StoreModule> {
   vi.resetModules();
   const store = await import('../../../src/store');
+  const { localStore } = await import('../../../src/store/local-store');
+  records = store.connectStore(localStore);
+  return store;
+}
+
+/** A page start: the store connected, its queue functions too, and other windows followed. */
+async function start(): Promise<StoreModule> {
+  const store = await connected();
   store.connectOutbox(sync);
   stopFollowing = store.followStorageEvents([store.followStoredChange]);
   return store;
@@ -116,16 +134,17 @@ describe('start', () => {
     expect(get(s.workLog)).toEqual({ '2025-03-09': { minutes: 1 } });
   });
 
-  it('exports every store, action and building block from the index', async () => {
+  it('exports every store, action and building block from the index, and not the key-value adapter', async () => {
     const s = await start();
     for (const name of [
-      'isValidDateKey', 'isValidExtraIncome', 'validateParams', 'sanitizeParams', 'localStore', 'STORAGE_KEYS',
-      'createStorageService', 'storageService', 'isDark', 'params', 'fishing', 'workLog', 'setFishingMode',
-      'commitParams', 'restoreDefaults', 'readWorkLogOfDate', 'recordWorkMinutes', 'reloadWorkLog', 'reloadParams',
-      'resumeAutomaticTiming',
+      'isValidDateKey', 'isValidExtraIncome', 'validateParams', 'sanitizeParams', 'STORAGE_KEYS',
+      'createStorageService', 'connectStore', 'createSyncRecords', 'isDark', 'params', 'fishing', 'workLog',
+      'setFishingMode', 'commitParams', 'restoreDefaults', 'readWorkLogOfDate', 'recordWorkMinutes',
+      'resumeAutomaticTiming', 'followStoredChange',
     ]) {
       expect(s, name).toHaveProperty(name);
     }
+    for (const name of ['localStore', 'storeLocally']) expect(s, name).not.toHaveProperty(name);
   });
 });
 
@@ -134,7 +153,8 @@ describe('commitParams', () => {
     seed({ salary_params: params({ monthlySalary: 8000 }) });
     const s = await start();
     const before = get(s.params);
-    s.commitParams(params({ monthlySalary: 9000, lunchStart: '13:00', lunchEnd: '12:00' }));
+    const result = s.commitParams(params({ monthlySalary: 9000, lunchStart: '13:00', lunchEnd: '12:00' }));
+    expect(result).toEqual({ ok: false, message: '午休结束时间须晚于开始时间' });
     expect(alertSpy).toHaveBeenCalledWith('午休结束时间须晚于开始时间');
     expect(get(s.params)).toBe(before);
     expect(stored('salary_params')).toEqual(params({ monthlySalary: 8000 }));
@@ -143,7 +163,8 @@ describe('commitParams', () => {
 
   it('publishes and queues the stored record, with overtime off at a fixed rate of 0', async () => {
     const s = await start();
-    s.commitParams(params({ overtimeType: 'hour', overtimeHourly: 0, isOvertime: true, monthlySalary: 100 }));
+    const result = s.commitParams(params({ overtimeType: 'hour', overtimeHourly: 0, isOvertime: true, monthlySalary: 100 }));
+    expect(result).toEqual({ ok: true, value: get(s.params) });
     expect(get(s.params).isOvertime).toBe(false);
     expect(get(s.params).monthlySalary).toBe(100);
     expect(sync.queueSettings).toHaveBeenCalledTimes(1);
@@ -161,7 +182,7 @@ describe('commitParams', () => {
     vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
       throw failure();
     });
-    s.commitParams(params({ payDay: 1 }));
+    expect(s.commitParams(params({ payDay: 1 }))).toEqual({ ok: false, message });
     expect(alertSpy).toHaveBeenCalledWith(message);
     expect(get(s.params).payDay).toBe(15);
     expect(sync.queueSettings).not.toHaveBeenCalled();
@@ -189,19 +210,20 @@ describe('restoreDefaults', () => {
     });
     const s = await start();
     const result = s.restoreDefaults();
-    expect(result).toEqual(DEFAULT_PARAMS);
+    expect(result).toEqual({ ok: true, value: DEFAULT_PARAMS });
+    if (!result.ok) return;
     expect(get(s.params)).toEqual(DEFAULT_PARAMS);
     expect('restDates' in get(s.params)).toBe(false);
     expect(localStorage.getItem('salary_params')).toBeNull();
     expect(stored('salary_params_recovery_backup')).toEqual({ x: 1 });
-    expect(sync.queueSettings).toHaveBeenCalledWith(result);
+    expect(sync.queueSettings).toHaveBeenCalledWith(result.value);
   });
 });
 
 describe('work log actions', () => {
   it('an automatic sample on a typed day gives back the typed record, writes nothing, notifies and queues it again', async () => {
     const s = await start();
-    const typed = s.recordWorkMinutes(NOW, 200);
+    const typed = value(s.recordWorkMinutes(NOW, 200));
     expect(sync.queueWorkLogDay).toHaveBeenLastCalledWith('2025-03-10', 200, typed.billing);
 
     const seen: unknown[] = [];
@@ -210,7 +232,7 @@ describe('work log actions', () => {
     const result = s.recordWorkMinutes(NOW, 90, true);
     stop();
 
-    expect(result).toEqual(typed);
+    expect(result).toEqual({ ok: true, value: typed });
     expect(setItem).not.toHaveBeenCalled();
     expect(seen).toHaveLength(2);
     expect(sync.queueWorkLogDay).toHaveBeenCalledTimes(2);
@@ -220,7 +242,7 @@ describe('work log actions', () => {
   it('publishes the stored log after a typed write and keys the queued day by its local date', async () => {
     const s = await start();
     const late = new Date(2025, 2, 9, 23, 30);
-    const entry = s.recordWorkMinutes(late, 61);
+    const entry = value(s.recordWorkMinutes(late, 61));
     expect(get(s.workLog)).toEqual({ '2025-03-09': entry });
     expect(sync.queueWorkLogDay).toHaveBeenCalledWith('2025-03-09', 61, entry.billing);
     expect(s.readWorkLogOfDate(late)).toEqual(entry);
@@ -236,21 +258,27 @@ describe('work log actions', () => {
 
   it('returns today to automatic timing, keeping the typed record and queueing the new entry', async () => {
     const s = await start();
-    const typed = s.recordWorkMinutes(NOW, 300);
-    s.resumeAutomaticTiming();
+    const typed = value(s.recordWorkMinutes(NOW, 300));
+    const resumed = s.resumeAutomaticTiming();
     const entry = get(s.workLog)['2025-03-10'];
+    expect(resumed).toEqual({ ok: true, value: entry });
     expect(entry.minutes).toBe(90);
     expect(entry.billing?.manual).toBe(false);
     expect(stored('manual_work_history')).toEqual({ '2025-03-10': typed });
     expect(sync.queueWorkLogDay).toHaveBeenLastCalledWith('2025-03-10', 90, entry.billing);
   });
 
-  it('lets a failing write reach the caller with nothing published or queued', async () => {
+  it.each<[string, boolean, string[][]]>([
+    ['a typed day is told', false, [['本机存储失败，修改未能保存']]],
+    // No change of the user's: the clock samples again at the next whole minute.
+    ['an automatic sample is not', true, []],
+  ])('a write storage refuses is reported with nothing published or queued; %s', async (_name, automatic, alerts) => {
     const s = await start();
     vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
       throw new DOMException('full', 'QuotaExceededError');
     });
-    expect(() => s.recordWorkMinutes(NOW, 5)).toThrow('full');
+    expect(s.recordWorkMinutes(NOW, 5, automatic)).toEqual({ ok: false, message: '本机存储失败，修改未能保存' });
+    expect(alertSpy.mock.calls).toEqual(alerts);
     expect(get(s.workLog)).toEqual({});
     expect(sync.queueWorkLogDay).not.toHaveBeenCalled();
   });
@@ -281,8 +309,7 @@ describe('handing changes to the sync layer', () => {
   });
 
   it('stores and publishes but queues nothing before the sync layer is connected', async () => {
-    vi.resetModules();
-    const s = await import('../../../src/store');
+    const s = await connected();
     s.commitParams(params({ payDay: 4 }));
     s.recordWorkMinutes(NOW, 10);
     expect(get(s.params).payDay).toBe(4);
@@ -307,15 +334,14 @@ describe('slacking and reloads', () => {
     expect(sync.queueWorkLogDay).not.toHaveBeenCalled();
   });
 
-  it('reloads settings and work log from storage, repairing again, while the slacking state stays', async () => {
+  it('after an owner switch publishes settings and work log from storage, repairing again, while the slacking state stays', async () => {
     const s = await start();
     seed({
       salary_params: { ...params({ monthlySalary: 7000 }), gender: 'x' },
       work_log: { '2025-03-08': { minutes: 3, updatedAt: 2 } },
       fishing_state: { isFishing: true, startAt: 9 },
     });
-    s.reloadParams();
-    s.reloadWorkLog();
+    records.ownerSwitched();
     expect(get(s.params)).toEqual(params({ monthlySalary: 7000 }));
     expect(get(s.workLog)).toEqual({ '2025-03-08': { minutes: 3, updatedAt: 2 } });
     expect(get(s.fishing)).toEqual({ isFishing: false, startAt: 0 });
@@ -332,20 +358,35 @@ describe('writes storage refuses', () => {
     });
     const s = await start();
     expect(get(s.params)).toEqual(params({ monthlySalary: 9000 }));
-    s.reloadParams();
-    s.storageService.getParams();
+    // Read again by the publishing path and by an owner switch.
+    s.followStoredChange('salary_params');
+    records.ownerSwitched();
     expect(alertSpy.mock.calls).toEqual([[REFUSED]]);
     expect(stored('salary_params_recovery_backup')).toBeNull();
   });
 
-  it('a refused change of the user is told and reported as not stored', async () => {
+  it.each<[string, (s: StoreModule) => StoreResult<unknown>]>([
+    ['switching slacking mode', (s) => s.setFishingMode(true)],
+    ['returning today to automatic timing', (s) => s.resumeAutomaticTiming()],
+    ['restoring the defaults', (s) => s.restoreDefaults()],
+  ])('a refused change of the user (%s) is told and reported as not stored', async (_name, act) => {
+    seed({ salary_params: params({ payDay: 9 }) });
     const s = await start();
-    const write = vi.fn(() => {
+    const shown = () => [get(s.params), get(s.fishing), get(s.workLog)];
+    const before = shown();
+    const refuse = () => {
       throw new DOMException('full', 'QuotaExceededError');
-    });
-    expect(s.storeLocally(write)).toBe(false);
+    };
+    const setItem = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(refuse);
+    const removeItem = vi.spyOn(Storage.prototype, 'removeItem').mockImplementation(refuse);
+    expect(act(s)).toEqual({ ok: false, message: REFUSED });
     expect(alertSpy.mock.calls).toEqual([[REFUSED]]);
-    expect(s.storeLocally(() => undefined)).toBe(true);
+    shown().forEach((store, i) => expect(store).toBe(before[i]));
+    expect(sync.queueSettings).not.toHaveBeenCalled();
+    expect(sync.queueWorkLogDay).not.toHaveBeenCalled();
+    setItem.mockRestore();
+    removeItem.mockRestore();
+    expect(act(s).ok).toBe(true);
     expect(alertSpy).toHaveBeenCalledTimes(1);
   });
 });

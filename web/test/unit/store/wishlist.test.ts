@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 // The wish list's store and its actions: each change is stored and published before it is queued,
-// a refused write queues nothing, and a created wish takes the service's id.
+// a refused write queues nothing, and a created wish takes the service's id through the operation
+// the sync layer is handed.
 import { afterEach, beforeEach, describe, expect, it, test, vi } from 'vitest';
 import { get } from 'svelte/store';
 import { writeServiceWishId } from '../../../src/store/wish';
@@ -25,11 +26,16 @@ function stored(): unknown {
   return raw === null ? null : JSON.parse(raw);
 }
 
-/** Stores the list, loads the store module afresh and connects the queue functions, as a page start does. */
+/** The operations the last start handed the sync layer. */
+let records: import('../../../src/store').SyncRecords;
+
+/** Stores the list, loads the store module afresh and connects it and the queue functions, as a page start does. */
 async function start(list?: unknown): Promise<StoreModule> {
   if (list !== undefined) localStorage.setItem('wishlist', JSON.stringify(list));
   vi.resetModules();
   const store = await import('../../../src/store');
+  const { localStore } = await import('../../../src/store/local-store');
+  records = store.connectStore(localStore);
   store.connectOutbox(sync);
   return { ...store, ...(await import('../../../src/store/wish-actions')) };
 }
@@ -63,35 +69,37 @@ describe('the wish store', () => {
       seen.push([name, price, clientId, stored(), get(s.wishlist)]);
       return Promise.resolve({ ok: false });
     });
-    expect(s.addWish('伞', 80)).toBe(true);
     const umbrella = { id: String(NOW), name: '伞', price: 80, done: false };
+    expect(s.addWish('伞', 80)).toEqual({ ok: true, value: umbrella });
     expect(seen).toEqual([['伞', 80, String(NOW), [null, book, umbrella], [book, umbrella]]]);
   });
 
-  it('gives a created wish the service id once its creation has left the outbox', async () => {
+  it('gives a created wish the service id once the sync layer has it, stored and published', async () => {
     const s = await start([book]);
-    sync.queueWishCreate.mockImplementationOnce(() => Promise.resolve({ ok: true, data: { id: 31 } }));
+    // What the queue reports of the creation is not the store's to write.
+    sync.queueWishCreate.mockImplementationOnce(() => Promise.resolve({ ok: true, data: { id: 99 } }));
     s.addWish('伞', 80);
-    await vi.waitFor(() => expect(get(s.wishlist)).toEqual([book, { id: 31, name: '伞', price: 80, done: false }]));
+    await Promise.resolve();
+    expect(get(s.wishlist)).toEqual([book, { id: String(NOW), name: '伞', price: 80, done: false }]);
+    records.giveWishServiceId(String(NOW), 31);
+    expect(get(s.wishlist)).toEqual([book, { id: 31, name: '伞', price: 80, done: false }]);
     expect(stored()).toEqual([book, { id: 31, name: '伞', price: 80, done: false }]);
   });
 
-  it.each<[string, { ok: boolean; data?: unknown }]>([
-    ['still waiting', { ok: false }],
-    ['sent without an id', { ok: true, data: { id: undefined } }],
-  ])('keeps the local id when the creation is %s', async (_name, result) => {
+  it.each<[string, unknown, string]>([
+    ['an id of an object', { value: 1 }, 'not a wish id'],
+    ['an empty id', '', 'not a wish id'],
+  ])('keeps the local id when the service gives %s', async (_name, id, message) => {
     const s = await start([]);
-    let settled: () => void = () => undefined;
-    const done = new Promise<void>((resolve) => (settled = resolve));
-    sync.queueWishCreate.mockImplementationOnce(() => Promise.resolve(result).finally(() => setTimeout(settled)));
     s.addWish('伞', 80);
-    await done;
+    expect(() => records.giveWishServiceId(String(NOW), id)).toThrow(message);
     expect(get(s.wishlist)).toEqual([{ id: String(NOW), name: '伞', price: 80, done: false }]);
+    expect(stored()).toEqual([{ id: String(NOW), name: '伞', price: 80, done: false }]);
   });
 
   it('ticks a wish done and back, queueing each new value, ids compared as text', async () => {
     const s = await start([{ ...book, id: 7 }]);
-    s.tickWish('7');
+    expect(s.tickWish('7')).toEqual({ ok: true, value: undefined });
     expect(get(s.wishlist)).toEqual([{ ...book, id: 7, done: true }]);
     s.tickWish(7);
     expect(stored()).toEqual([{ ...book, id: 7, done: false }]);
@@ -120,17 +128,17 @@ describe('the wish store', () => {
     vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
       throw new DOMException('full', 'QuotaExceededError');
     });
-    act(s);
+    expect(act(s)).toEqual({ ok: false, message: '本机存储失败，修改未能保存' });
     expect(alertSpy.mock.calls).toEqual([['本机存储失败，修改未能保存']]);
     expect(get(s.wishlist)).toEqual([book]);
     expect(stored()).toEqual([book]);
     for (const queue of Object.values(sync)) expect(queue).not.toHaveBeenCalled();
   });
 
-  it('reloads the stored list when told to', async () => {
+  it('publishes the stored list again after an owner switch', async () => {
     const s = await start([book]);
     localStorage.setItem('wishlist', JSON.stringify([{ ...book, done: true }]));
-    s.reloadWishes();
+    records.ownerSwitched();
     expect(get(s.wishlist)).toEqual([{ ...book, done: true }]);
   });
 });

@@ -4,7 +4,9 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { get } from 'svelte/store';
 import { DEFAULT_PARAMS } from '../../../src/engine';
+import { params, wishlist, workLog } from '../../../src/store';
 import { clearSyncStatus, createOutbox, flushOutbox, setToken, syncStatus } from '../../../src/sync';
+import { published } from '../../published';
 import type { MemoryStore } from '../memory-store';
 import { freshDevice } from './device';
 import { fakeFetch, okAnswer } from './fake-fetch';
@@ -48,15 +50,13 @@ describe('an answer that is not what its entry needs counts as a failed send', (
     ['a new wish answered with a text', wishEntry, { data: 'created' }],
   ])('%s', async (_name, made, envelope) => {
     const sent = fakeFetch(okAnswer(undefined, envelope));
-    const outbox = createOutbox(store, A);
+    const outbox = createOutbox(A);
     const entry = outbox.put(made.key, made.payload);
     outbox.put('wish-delete:31', { id: 31 });
-    const events: Event[] = [];
-    const listen = (e: Event) => events.push(e);
-    window.addEventListener('veltrim:cloud-state', listen);
+    const shown = [params, workLog, wishlist].map((store) => published<unknown>(store));
 
     await flushOutbox();
-    window.removeEventListener('veltrim:cloud-state', listen);
+    for (const store of shown) store.stop();
 
     expect(sent).toHaveLength(1);
     expect(get(syncStatus)).toBe('本机修改已保留，等待同步');
@@ -66,7 +66,8 @@ describe('an answer that is not what its entry needs counts as a failed send', (
     expect(store.get('wishlist')).toEqual(localWishes);
     expect(store.get(`wish_ids:${A}`)).toBeNull();
     expect(store.get(`settings_revision:${A}`)).toBeNull();
-    expect(events).toEqual([]);
+    // Nothing reached the screens either.
+    expect(shown.map((store) => store.values)).toEqual([[], [], []]);
   });
 
   test.each<[string, { key: string; payload: unknown }, Record<string, unknown>, string, unknown]>([
@@ -96,9 +97,9 @@ describe('an answer that is not what its entry needs counts as a failed send', (
     ['kept settings that are empty', settingsEntry, { data: {}, applied: false }, 'salary_params', {}],
   ])('taken: %s', async (_name, made, envelope, key, expected) => {
     fakeFetch(okAnswer(undefined, envelope));
-    createOutbox(store, A).put(made.key, made.payload);
+    createOutbox(A).put(made.key, made.payload);
     await flushOutbox();
-    expect(createOutbox(store, A).entries()).toEqual([]);
+    expect(createOutbox(A).entries()).toEqual([]);
     expect(get(syncStatus)).toBe('已按最新修改同步');
     expect(store.get(key)).toEqual(expected);
   });

@@ -4,7 +4,6 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { DEFAULT_PARAMS } from '../../../src/engine';
 import { applyAnswer, clearSyncStatus, createOutbox, flushOutbox, setToken } from '../../../src/sync';
 import type { OutboxEntry } from '../../../src/sync';
-import { createMemoryStore, type MemoryStore } from '../memory-store';
 import { freshDevice } from './device';
 import { okAnswer } from './fake-fetch';
 import { A, DAY, billing } from './fixtures';
@@ -16,24 +15,24 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-function outboxWith(store: MemoryStore, key: string, payload: unknown): OutboxEntry {
-  return createOutbox(store, A).put(key, payload);
+function outboxWith(key: string, payload: unknown): OutboxEntry {
+  return createOutbox(A).put(key, payload);
 }
 
 describe('applyAnswer', () => {
   test('settings kept newer at the service replace the local ones when no newer change is queued', () => {
-    const store = createMemoryStore({ data_owner_uid: A, salary_params: { monthlySalary: 1 } });
-    const entry = outboxWith(store, 'settings', { settings: { monthlySalary: 1 } });
-    const replaced = applyAnswer(store, A, entry, { data: { monthlySalary: 2 }, error: null, revision: 5, applied: false }, true);
+    const store = freshDevice({ data_owner_uid: A, salary_params: { monthlySalary: 1 } });
+    const entry = outboxWith('settings', { settings: { monthlySalary: 1 } });
+    const replaced = applyAnswer(A, entry, { data: { monthlySalary: 2 }, error: null, revision: 5, applied: false }, true);
     expect(replaced).toBe(true);
     expect(store.get('salary_params')).toEqual({ monthlySalary: 2 });
     expect(store.get(`settings_revision:${A}`)).toBe(5);
   });
 
   test('no service settings removes the local ones', () => {
-    const store = createMemoryStore({ data_owner_uid: A, salary_params: { monthlySalary: 1 } });
-    const entry = outboxWith(store, 'settings', { settings: DEFAULT_PARAMS });
-    expect(applyAnswer(store, A, entry, { data: null, error: null, applied: false }, true)).toBe(true);
+    const store = freshDevice({ data_owner_uid: A, salary_params: { monthlySalary: 1 } });
+    const entry = outboxWith('settings', { settings: DEFAULT_PARAMS });
+    expect(applyAnswer(A, entry, { data: null, error: null, applied: false }, true)).toBe(true);
     expect(store.get('salary_params')).toBeNull();
   });
 
@@ -42,19 +41,19 @@ describe('applyAnswer', () => {
     ['applied absent', undefined, true],
     ['newer change queued', false, false],
   ])('settings stay local: %s', (_name, applied, latest) => {
-    const store = createMemoryStore({ data_owner_uid: A, salary_params: { monthlySalary: 1 } });
-    const entry = outboxWith(store, 'settings', { settings: {} });
+    const store = freshDevice({ data_owner_uid: A, salary_params: { monthlySalary: 1 } });
+    const entry = outboxWith('settings', { settings: {} });
     const result = { data: { monthlySalary: 2 }, error: null, revision: 6, ...(applied === undefined ? {} : { applied }) };
-    expect(applyAnswer(store, A, entry, result, latest)).toBe(false);
+    expect(applyAnswer(A, entry, result, latest)).toBe(false);
     expect(store.get('salary_params')).toEqual({ monthlySalary: 1 });
     expect(store.get(`settings_revision:${A}`)).toBe(6);
   });
 
   test('a day kept newer at the service becomes the service day', () => {
-    const store = createMemoryStore({ data_owner_uid: A, work_log: { [DAY]: { minutes: 10, updatedAt: 1, modifiedAt: 1 } } });
-    const entry = outboxWith(store, `work:${DAY}`, { date: DAY, minutes: 10 });
+    const store = freshDevice({ data_owner_uid: A, work_log: { [DAY]: { minutes: 10, updatedAt: 1, modifiedAt: 1 } } });
+    const entry = outboxWith(`work:${DAY}`, { date: DAY, minutes: 10 });
     const result = { data: { minutes: 480, billing }, error: null, revision: 'r2', modifiedAt: 900, applied: false };
-    expect(applyAnswer(store, A, entry, result, true)).toBe(true);
+    expect(applyAnswer(A, entry, result, true)).toBe(true);
     expect(JSON.stringify(store.get('work_log'))).toBe(
       JSON.stringify({ [DAY]: { updatedAt: 900, minutes: 480, billing, revision: 'r2', modifiedAt: 900 } }),
     );
@@ -62,16 +61,16 @@ describe('applyAnswer', () => {
 
   test('an accepted day keeps its minutes and takes the revision, and the time only when latest', () => {
     const day = { minutes: 10, updatedAt: 1, billing, modifiedAt: 1 };
-    const latest = createMemoryStore({ data_owner_uid: A, work_log: { [DAY]: day }, [`work_conflicts:${A}`]: [DAY, '2026-03-01'] });
-    const entry = outboxWith(latest, `work:${DAY}`, { date: DAY, minutes: 10 });
-    expect(applyAnswer(latest, A, entry, { data: null, error: null, revision: 7, modifiedAt: 50, applied: true }, true)).toBe(false);
+    const latest = freshDevice({ data_owner_uid: A, work_log: { [DAY]: day }, [`work_conflicts:${A}`]: [DAY, '2026-03-01'] });
+    const entry = outboxWith(`work:${DAY}`, { date: DAY, minutes: 10 });
+    expect(applyAnswer(A, entry, { data: null, error: null, revision: 7, modifiedAt: 50, applied: true }, true)).toBe(false);
     expect(latest.get('work_log')).toEqual({ [DAY]: { ...day, revision: 7, modifiedAt: 50 } });
     expect(latest.get(`work_conflicts:${A}`)).toEqual(['2026-03-01']);
 
-    const stale = createMemoryStore({ data_owner_uid: A, work_log: { [DAY]: day } });
-    const old = outboxWith(stale, `work:${DAY}`, { date: DAY, minutes: 10 });
+    const stale = freshDevice({ data_owner_uid: A, work_log: { [DAY]: day } });
+    const old = outboxWith(`work:${DAY}`, { date: DAY, minutes: 10 });
     const answer = { data: { minutes: 480, billing }, error: null, revision: 8, modifiedAt: 60, applied: false };
-    expect(applyAnswer(stale, A, old, answer, false)).toBe(false);
+    expect(applyAnswer(A, old, answer, false)).toBe(false);
     expect(stale.get('work_log')).toEqual({ [DAY]: { ...day, revision: 8 } });
     expect(stale.get(`work_conflicts:${A}`)).toEqual([]);
   });
@@ -81,7 +80,7 @@ describe('an answer of a run', () => {
   test('another owner took the device over while the request ran: nothing is written', async () => {
     const store = freshDevice({ data_owner_uid: A, salary_params: { monthlySalary: 1 } });
     setToken('t');
-    const entry = outboxWith(store, 'settings', { settings: DEFAULT_PARAMS });
+    const entry = outboxWith('settings', { settings: DEFAULT_PARAMS });
     let writesAtSwitch = 0;
     vi.stubGlobal('fetch', () => {
       store.set('data_owner_uid', '999');
@@ -97,15 +96,15 @@ describe('an answer of a run', () => {
   test('a newer change queued while the request ran keeps the local settings; the revision is kept', async () => {
     const store = freshDevice({ data_owner_uid: A, salary_params: { monthlySalary: 1 } });
     setToken('t');
-    outboxWith(store, 'settings', { settings: DEFAULT_PARAMS });
+    outboxWith('settings', { settings: DEFAULT_PARAMS });
     vi.stubGlobal('fetch', () => {
-      createOutbox(store, A).put('settings', { settings: { ...DEFAULT_PARAMS, monthlySalary: 3 } });
+      createOutbox(A).put('settings', { settings: { ...DEFAULT_PARAMS, monthlySalary: 3 } });
       return Promise.resolve(new Response(okAnswer({ monthlySalary: 2 }, { revision: 6, applied: false }).body));
     });
     await flushOutbox();
     expect(store.get('salary_params')).toEqual({ monthlySalary: 1 });
     expect(store.get(`settings_revision:${A}`)).toBe(6);
-    expect(createOutbox(store, A).entries().map((e) => e.payload)).toEqual([
+    expect(createOutbox(A).entries().map((e) => e.payload)).toEqual([
       { settings: { ...DEFAULT_PARAMS, monthlySalary: 3 }, baseRevision: 6 },
     ]);
   });

@@ -78,12 +78,13 @@ function texts(): Record<string, string> {
   return out;
 }
 
-/** The page's start: the stores read storage, the sync layer is given it. */
+/** The page's start: the stores read storage, the sync layer is given it and the store's operations. */
 async function start(): Promise<{ store: StoreModule; sync: SyncModule }> {
   vi.resetModules();
   const store = await import('../../../src/store');
   const sync = await import('../../../src/sync');
-  sync.connectSyncStore(store.localStore);
+  const { localStore } = await import('../../../src/store/local-store');
+  sync.connectSync({ storage: localStore, records: store.connectStore(localStore) });
   return { store, sync };
 }
 
@@ -103,7 +104,6 @@ describe.each(DEEP_CASES)('%s', (_name, shape, levels) => {
     seed(key, text);
     const before = texts();
     const { store, sync } = await start();
-    const localStore = store.localStore;
 
     // What the screens are given.
     const shown = {
@@ -126,10 +126,10 @@ describe.each(DEEP_CASES)('%s', (_name, shape, levels) => {
     expect(sync.getToken()).toBe(key === TOKEN_KEY ? text : 'tok');
 
     // The outbox as a run reads it, the pull's fingerprint, the export.
-    const pending = sync.accountOutbox(localStore, OWNER).entries().map((entry) => entry.key);
+    const pending = sync.accountOutbox(OWNER).entries().map((entry) => entry.key);
     expect(pending).toEqual(key === `sync_outbox:${OWNER}` ? [] : [`wish-delete:${wish.id}`]);
-    expect(sync.createChangeGuard(localStore).unchanged()).toBe(true);
-    const local = sync.collectLocalExport(localStore);
+    expect(sync.createChangeGuard().unchanged()).toBe(true);
+    const local = sync.collectLocalExport();
     const file = JSON.parse(sync.exportText({ schemaVersion: 1, cloud: null, cloudError: null, local })) as { local: Record<string, unknown> };
     const after = texts();
 
@@ -150,11 +150,11 @@ describe.each(DEEP_CASES)('%s', (_name, shape, levels) => {
 
     // Sign-out and sign-in again move the account's records, deep ones included, through the archives.
     if (!signedIn) return;
-    sync.switchDataOwner(localStore, '');
+    sync.switchDataOwner('');
     const guestKeys = ACCOUNT_KEYS.map((name) => localStorage.getItem(name));
     if (key === 'account_archive:guest') expect(guestKeys).toEqual(ACCOUNT_KEYS.map(() => null));
     else expect(guestKeys).toEqual(ACCOUNT_KEYS.map((name) => jsonText((ARCHIVED_GUEST as Record<string, unknown>)[name]) ?? null).map((t) => (t === 'null' ? null : t)));
-    sync.switchDataOwner(localStore, OWNER);
+    sync.switchDataOwner(OWNER);
     for (const name of ACCOUNT_KEYS) expect(localStorage.getItem(name)).toBe(after[name] ?? null);
   });
 

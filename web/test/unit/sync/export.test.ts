@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { collectLocalExport, exportText, runExport, switchDataOwner, writeExportFile } from '../../../src/sync';
-import { createMemoryStore, type MemoryStore } from '../memory-store';
+import type { MemoryStore } from '../memory-store';
 import { freshDevice } from './device';
 import { fakeFetch, okAnswer } from './fake-fetch';
 
@@ -80,15 +80,16 @@ const EXPECTED_TEXT = `{
 
 describe('the file text', () => {
   test('stored values, exported as stored, byte for byte', () => {
-    const local = collectLocalExport(createMemoryStore(FIXTURE));
+    freshDevice(FIXTURE);
+    const local = collectLocalExport();
     const text = exportText({ schemaVersion: 1, cloud: { phone: '13800000000' }, cloudError: null, local });
     expect(text).toBe(EXPECTED_TEXT);
     expect(text.split('\n')[1]).toBe('  "schemaVersion": 1,');
   });
 
   test('nobody signed in: the guest outbox, no conflict backups, empty values for absent keys', () => {
-    const store = createMemoryStore({ 'sync_outbox:guest': [], 'work_conflict_backup:': { x: 1 } });
-    expect(collectLocalExport(store)).toEqual({
+    freshDevice({ 'sync_outbox:guest': [], 'work_conflict_backup:': { x: 1 } });
+    expect(collectLocalExport()).toEqual({
       settings: null,
       workLog: {},
       wishlist: [],
@@ -199,7 +200,7 @@ describe('the export flow', () => {
     const first = runExport();
     await runExport();
     expect(fetch).toHaveBeenCalledTimes(1);
-    switchDataOwner(store, '77');
+    switchDataOwner('77');
     release(new Response('{"code":"OK","data":{}}', { status: 200 }));
     await first;
     expect(alert.mock.calls).toEqual([['账号已切换，请重新导出']]);

@@ -2,7 +2,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import fc from 'fast-check';
 import { createOutbox, type OutboxEntry } from '../../../src/sync/outbox';
 import { UNREADABLE_OUTBOX_ITEMS as unreadable } from '../../damaged-outbox';
-import { createMemoryStore } from '../memory-store';
+import { createSyncRecords } from '../../../src/store';
+import { connectSync } from '../../../src/sync/context';
+import { createMemoryStore, type MemoryStore } from '../memory-store';
+import { freshDevice } from './device';
 
 const T = 1_750_000_000_000;
 
@@ -20,26 +23,26 @@ function keysOf(entries: OutboxEntry[]): string[] {
 
 describe('outbox storage', () => {
   it('lives under the owner key, guest for the signed-out user, and shares the stored list', () => {
-    const store = createMemoryStore();
-    createOutbox(store, 'u1').put('settings', { a: 1 });
-    createOutbox(store, '').put('work:2025-03-03', {});
-    expect(createOutbox(store, 'u1').entries()).toEqual([{ key: 'settings', revision: T, payload: { a: 1 } }]);
+    const store = freshDevice();
+    createOutbox('u1').put('settings', { a: 1 });
+    createOutbox('').put('work:2025-03-03', {});
+    expect(createOutbox('u1').entries()).toEqual([{ key: 'settings', revision: T, payload: { a: 1 } }]);
     expect(store.get('sync_outbox:guest')).toHaveLength(1);
   });
 
   it.each([['absent', undefined], ['an object', '{"key":"settings"}'], ['not JSON', '[{']])(
     'reads an empty list when the key is %s',
     (_name, raw) => {
-      const store = createMemoryStore();
+      const store = freshDevice();
       if (raw !== undefined) store.texts.set('sync_outbox:u1', raw);
-      expect(createOutbox(store, 'u1').entries()).toEqual([]);
+      expect(createOutbox('u1').entries()).toEqual([]);
     },
   );
 });
 
 describe('put', () => {
   it('takes the clock, and one more than the replaced revision when the clock has not moved past it', () => {
-    const outbox = createOutbox(createMemoryStore(), 'u1');
+    const outbox = (freshDevice(), createOutbox('u1'));
     expect(outbox.put('settings', 1).revision).toBe(T);
     expect(outbox.put('settings', 2).revision).toBe(T + 1);
     vi.setSystemTime(T - 60_000);
@@ -54,7 +57,7 @@ describe('put', () => {
   });
 
   it('moves a changed key to the end: A, B, A leaves B, A', () => {
-    const outbox = createOutbox(createMemoryStore(), 'u1');
+    const outbox = (freshDevice(), createOutbox('u1'));
     outbox.put('A', 1);
     outbox.put('B', 2);
     outbox.put('A', 3);
@@ -65,17 +68,17 @@ describe('put', () => {
   });
 
   it('counts a replaced entry without a usable revision as 0', () => {
-    const store = createMemoryStore({ 'sync_outbox:u1': [{ key: 'A', payload: 1 }, null, { key: 'B', revision: 'x' }] });
+    const store = freshDevice({ 'sync_outbox:u1': [{ key: 'A', payload: 1 }, null, { key: 'B', revision: 'x' }] });
     vi.setSystemTime(0);
-    const outbox = createOutbox(store, 'u1');
+    const outbox = createOutbox('u1');
     expect(outbox.put('A', 2).revision).toBe(1);
     expect(outbox.put('B', 2).revision).toBe(1);
     expect(outbox.entries()).toEqual([{ key: 'A', revision: 1, payload: 2 }, { key: 'B', revision: 1, payload: 2 }]);
   });
 
   it('leaves the list as it was when the write fails', () => {
-    const store = createMemoryStore();
-    const outbox = createOutbox(store, 'u1');
+    const store = freshDevice();
+    const outbox = createOutbox('u1');
     outbox.put('A', 1);
     store.failKey = 'sync_outbox:u1';
     expect(() => outbox.put('A', 2)).toThrow();
@@ -90,10 +93,10 @@ describe('putAfter', () => {
       checked.push(entry.key);
       return { ...entry, seen: true };
     };
-    const store = createMemoryStore({
+    const store = freshDevice({
       'sync_outbox:u1': [{ key: 'A', revision: 3, payload: 1 }, null, { key: 'B', revision: 4, payload: 2 }],
     });
-    const outbox = createOutbox(store, 'u1', read);
+    const outbox = createOutbox('u1', read);
     const given: unknown[] = [];
     outbox.putAfter('A', (queued) => {
       given.push(queued);
@@ -138,43 +141,44 @@ describe('holds', () => {
     ['the entry was damaged in storage', JSON.stringify([null, sound[1]]), 'settings', false, ['work:2025-03-10'], [sound[1]]],
     ['the list was damaged in storage', '[{', 'settings', false, [], []],
   ])('%s: answers from the last read only while the stored text is the one it read', (_name, written, key, held, checks, left) => {
-    const store = createMemoryStore({ 'sync_outbox:u1': sound });
+    const store = freshDevice({ 'sync_outbox:u1': sound });
     const { checked, read } = counted();
-    expect(keysOf(createOutbox(store, 'u1', read).entries())).toEqual(keysOf(sound));
+    expect(keysOf(createOutbox('u1', read).entries())).toEqual(keysOf(sound));
     checked.length = 0;
     if (written !== null) store.texts.set('sync_outbox:u1', written);
     // Another outbox over the same store and check, as a later call makes.
-    expect(createOutbox(store, 'u1', read).holds(key)).toBe(held);
+    expect(createOutbox('u1', read).holds(key)).toBe(held);
     expect(checked).toEqual(checks);
-    expect(createOutbox(store, 'u1').entries()).toEqual(left);
+    expect(createOutbox('u1').entries()).toEqual(left);
   });
 
   it('reads in full for another check or a store that cannot tell its text', () => {
-    const store = createMemoryStore({ 'sync_outbox:u1': sound });
+    const store = freshDevice({ 'sync_outbox:u1': sound });
     const { checked, read } = counted();
-    createOutbox(store, 'u1', read).entries();
+    createOutbox('u1', read).entries();
     checked.length = 0;
     // A check that refuses days drops the day the last read kept.
     const noDays = (entry: OutboxEntry) => (entry.key.startsWith('work:') ? null : read(entry));
-    expect(createOutbox(store, 'u1', noDays).holds('work:2025-03-10')).toBe(false);
+    expect(createOutbox('u1', noDays).holds('work:2025-03-10')).toBe(false);
     expect(store.get('sync_outbox:u1')).toEqual([sound[0]]);
     expect(checked).toEqual(['settings']);
 
-    const textless = { ...createMemoryStore({ 'sync_outbox:u1': sound }), text: undefined };
-    createOutbox(textless, 'u1', read).entries();
+    const textless = { ...createMemoryStore({ 'sync_outbox:u1': sound }), text: undefined } as unknown as MemoryStore;
+    connectSync({ storage: textless, records: createSyncRecords(textless) });
+    createOutbox('u1', read).entries();
     checked.length = 0;
-    expect(createOutbox(textless, 'u1', read).holds('settings')).toBe(true);
+    expect(createOutbox('u1', read).holds('settings')).toBe(true);
     expect(checked).toEqual(keysOf(sound));
   });
 
   it('reads in full again after a read whose cleaning write storage refused', () => {
-    const store = createMemoryStore({ 'sync_outbox:u1': [null, ...sound] });
+    const store = freshDevice({ 'sync_outbox:u1': [null, ...sound] });
     const { checked, read } = counted();
     store.failKey = 'sync_outbox:u1';
-    expect(keysOf(createOutbox(store, 'u1', read).entries())).toEqual(keysOf(sound));
+    expect(keysOf(createOutbox('u1', read).entries())).toEqual(keysOf(sound));
     store.failKey = null;
     checked.length = 0;
-    expect(createOutbox(store, 'u1', read).holds('settings')).toBe(true);
+    expect(createOutbox('u1', read).holds('settings')).toBe(true);
     expect(checked).toEqual(keysOf(sound));
     expect(store.get('sync_outbox:u1')).toEqual(sound);
   });
@@ -182,7 +186,7 @@ describe('holds', () => {
 
 describe('settle, rebasing', () => {
   it('rebases only the other queued changes of the key whose payload is an object', () => {
-    const store = createMemoryStore({
+    const store = freshDevice({
       'sync_outbox:u1': [
         { key: 'work:2025-03-03', revision: 10, payload: { minutes: 1, baseRevision: 'none' } },
         { key: 'work:2025-03-03', revision: 11, payload: { minutes: 2, baseRevision: 'none' } },
@@ -190,7 +194,7 @@ describe('settle, rebasing', () => {
         { key: 'work:2025-03-04', revision: 13, payload: { minutes: 3, baseRevision: 'none' } },
       ],
     });
-    const outbox = createOutbox(store, 'u1');
+    const outbox = createOutbox('u1');
     outbox.settle({ key: 'work:2025-03-03', revision: 10, payload: {} }, () => 'r7');
     expect(outbox.entries()).toEqual([
       { key: 'work:2025-03-03', revision: 11, payload: { minutes: 2, baseRevision: 'r7' } },
@@ -200,8 +204,8 @@ describe('settle, rebasing', () => {
   });
 
   it('rebases queued settings and writes even when nothing changed', () => {
-    const store = createMemoryStore();
-    const outbox = createOutbox(store, 'u1');
+    const store = freshDevice();
+    const outbox = createOutbox('u1');
     outbox.put('settings', { settings: {} });
     const sent = { key: 'settings', revision: 1, payload: { settings: {} } };
     outbox.settle(sent, () => 9);
@@ -215,8 +219,8 @@ describe('settle, rebasing', () => {
 
 describe('flush', () => {
   function filled() {
-    const store = createMemoryStore();
-    const outbox = createOutbox(store, 'u1');
+    const store = freshDevice();
+    const outbox = createOutbox('u1');
     for (const key of ['A', 'B', 'C']) {
       outbox.put(key, key.toLowerCase());
       vi.advanceTimersByTime(1);
@@ -330,7 +334,7 @@ describe('flush', () => {
     await fc.assert(
       fc.asyncProperty(fc.array(step, { maxLength: 30 }), async (steps) => {
         vi.setSystemTime(T);
-        const outbox = createOutbox(createMemoryStore(), 'u1');
+        const outbox = (freshDevice(), createOutbox('u1'));
         // The model: every key's latest change and whether the service accepted that very version.
         const latest = new Map<string, { payload: number; revision: number; accepted: boolean }>();
         const order: string[] = [];
@@ -384,15 +388,15 @@ describe('items that can never be sent', () => {
     { key: 'work:2025-03-10', revision: 6, payload: { date: '2025-03-10', minutes: 480 } },
   ];
   it.each(unreadable)('are removed when the outbox is read: %s at the head', (_name, item) => {
-    const store = createMemoryStore({ 'sync_outbox:u1': [item, sound[0], item, sound[1]] });
-    const outbox = createOutbox(store, 'u1');
+    const store = freshDevice({ 'sync_outbox:u1': [item, sound[0], item, sound[1]] });
+    const outbox = createOutbox('u1');
     expect(outbox.entries()).toEqual(sound);
     expect(store.get('sync_outbox:u1')).toEqual(sound);
   });
 
   it.each(unreadable)('never hold back the entries behind them: %s at the head', async (_name, item) => {
-    const store = createMemoryStore({ 'sync_outbox:u1': [item, ...sound] });
-    const outbox = createOutbox(store, 'u1');
+    const store = freshDevice({ 'sync_outbox:u1': [item, ...sound] });
+    const outbox = createOutbox('u1');
     const sent: unknown[] = [];
     await outbox.flush((entry) => {
       sent.push(entry);
@@ -403,8 +407,8 @@ describe('items that can never be sent', () => {
   });
 
   it('keep the head-of-line rule for a readable entry the service refuses', async () => {
-    const store = createMemoryStore({ 'sync_outbox:u1': [null, ...sound] });
-    const outbox = createOutbox(store, 'u1');
+    const store = freshDevice({ 'sync_outbox:u1': [null, ...sound] });
+    const outbox = createOutbox('u1');
     const send = vi.fn(() => false);
     await outbox.flush(send);
     expect(send).toHaveBeenCalledTimes(1);
@@ -413,9 +417,9 @@ describe('items that can never be sent', () => {
   });
 
   it('still give the readable entries when storage refuses to store the cleaned list', () => {
-    const store = createMemoryStore({ 'sync_outbox:u1': [null, ...sound] });
+    const store = freshDevice({ 'sync_outbox:u1': [null, ...sound] });
     store.failKey = 'sync_outbox:u1';
-    const outbox = createOutbox(store, 'u1');
+    const outbox = createOutbox('u1');
     expect(outbox.entries()).toEqual(sound);
     store.failKey = null;
     expect(outbox.put('wish-delete:1', { id: 1 }).key).toBe('wish-delete:1');
@@ -425,8 +429,8 @@ describe('items that can never be sent', () => {
 
 describe('settle', () => {
   function filled() {
-    const store = createMemoryStore();
-    const outbox = createOutbox(store, 'u1');
+    const store = freshDevice();
+    const outbox = createOutbox('u1');
     outbox.put('A', { minutes: 1 });
     vi.advanceTimersByTime(1);
     outbox.put('B', { minutes: 2 });

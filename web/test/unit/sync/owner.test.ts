@@ -1,12 +1,15 @@
 import { describe, expect, it } from 'vitest';
+import { get } from 'svelte/store';
+import { DEFAULT_PARAMS } from '../../../src/engine';
+import { params, wishlist, workLog } from '../../../src/store';
 import {
   ACCOUNT_SCOPED_KEYS,
   DATA_OWNER_KEY,
+  currentOwner,
   purgeAccountData,
-  readDataOwner,
   switchDataOwner,
 } from '../../../src/sync/owner';
-import { createMemoryStore } from '../memory-store';
+import { freshDevice } from './device';
 
 const guestRecords = {
   salary_params: { monthlySalary: 5000 },
@@ -25,7 +28,7 @@ const PER_ACCOUNT = [
   'work_conflict_backup:',
 ];
 
-describe('readDataOwner', () => {
+describe('currentOwner', () => {
   it.each<[string, string | undefined, string]>([
     ['no owner key', undefined, ''],
     ['a JSON text', '"u1"', 'u1'],
@@ -37,28 +40,28 @@ describe('readDataOwner', () => {
     ['JSON null', 'null', ''],
     ['an object', '{"id":1}', ''],
   ])('%s', (_name, raw, owner) => {
-    const store = createMemoryStore();
+    const store = freshDevice();
     if (raw !== undefined) store.texts.set(DATA_OWNER_KEY, raw);
-    expect(readDataOwner(store)).toBe(owner);
+    expect(currentOwner()).toBe(owner);
   });
 });
 
 describe('switchDataOwner', () => {
   it('writes nothing when the target already owns the data', () => {
-    const store = createMemoryStore({ [DATA_OWNER_KEY]: 'u1', ...guestRecords });
-    switchDataOwner(store, 'u1');
-    const guest = createMemoryStore(guestRecords);
-    switchDataOwner(guest, '');
+    const store = freshDevice({ [DATA_OWNER_KEY]: 'u1', ...guestRecords });
+    switchDataOwner('u1');
+    const guest = freshDevice(guestRecords);
+    switchDataOwner('');
     expect(store.writes).toEqual([]);
     expect(guest.writes).toEqual([]);
   });
 
   it('archives the signed-out user, starts the account empty, and brings everything back on return', () => {
-    const store = createMemoryStore(guestRecords);
+    const store = freshDevice(guestRecords);
     store.texts.set('theme_mode', '"dark"');
     const before = new Map(store.texts);
 
-    switchDataOwner(store, 'u1');
+    switchDataOwner('u1');
     expect(store.get('account_archive:guest')).toEqual({
       salary_params: guestRecords.salary_params,
       work_log: guestRecords.work_log,
@@ -73,58 +76,75 @@ describe('switchDataOwner', () => {
     expect(store.get('theme_mode')).toBe('dark');
 
     store.set('wishlist', [{ id: '1', name: '耳机' }]);
-    switchDataOwner(store, '');
+    switchDataOwner('');
     for (const key of [...ACCOUNT_SCOPED_KEYS, 'theme_mode']) expect(store.texts.get(key)).toBe(before.get(key));
     expect(store.get(DATA_OWNER_KEY)).toBe('');
     expect(store.get('account_archive:u1')).toMatchObject({ wishlist: [{ id: '1', name: '耳机' }], work_log: null });
 
     // The account finds its own records again the next time it takes over.
-    switchDataOwner(store, 'u1');
+    switchDataOwner('u1');
     expect(store.get('wishlist')).toEqual([{ id: '1', name: '耳机' }]);
     expect(store.texts.has('salary_params')).toBe(false);
   });
 
   it('restores an archive member that is null or missing as an absent key', () => {
-    const store = createMemoryStore({
+    const store = freshDevice({
       [DATA_OWNER_KEY]: 'u1',
       work_log: { a: 1 },
       'account_archive:u2': { salary_params: { payDay: 3 }, work_log: null },
     });
-    switchDataOwner(store, 'u2');
+    switchDataOwner('u2');
     expect(store.get('salary_params')).toEqual({ payDay: 3 });
     expect(store.texts.has('work_log')).toBe(false);
     expect(store.texts.has('wishlist')).toBe(false);
   });
 
   it('leaves the other per-account keys of both owners alone', () => {
-    const store = createMemoryStore({
+    const store = freshDevice({
       [DATA_OWNER_KEY]: 'u1',
       'sync_outbox:u1': [{ key: 'settings', revision: 1, payload: {} }],
       'settings_revision:u2': 7,
     });
-    switchDataOwner(store, 'u2');
+    switchDataOwner('u2');
     expect(store.get('sync_outbox:u1')).toEqual([{ key: 'settings', revision: 1, payload: {} }]);
     expect(store.get('settings_revision:u2')).toBe(7);
   });
 
   it('keeps the owner and its records when storage refuses a restore', () => {
-    const store = createMemoryStore({
+    const store = freshDevice({
       ...guestRecords,
       'account_archive:u1': { salary_params: { payDay: 3 }, work_log: { big: true } },
     });
     store.failKey = 'work_log';
-    expect(() => switchDataOwner(store, 'u1')).toThrow();
+    expect(() => switchDataOwner('u1')).toThrow();
     store.failKey = null;
-    expect(readDataOwner(store)).toBe('');
+    expect(currentOwner()).toBe('');
     expect(store.get('salary_params')).toEqual(guestRecords.salary_params);
     expect(store.get('fishing_state')).toEqual(guestRecords.fishing_state);
     expect(store.get('account_archive:guest')).toMatchObject({ work_log: guestRecords.work_log });
   });
 });
 
+describe('what the screens are shown after a switch', () => {
+  const wish = { id: 7, name: '伞', price: 2, done: true };
+  it.each<[string, string | null, unknown[]]>([
+    ['the records of the account taking over', null, [{ ...DEFAULT_PARAMS, payDay: 3 }, {}, [wish]]],
+    ['the records kept, when storage refuses the restore', 'wishlist', [{ ...DEFAULT_PARAMS, monthlySalary: 5000 }, guestRecords.work_log, []]],
+  ])('%s', (_name, failKey, shown) => {
+    const store = freshDevice({ ...guestRecords, 'account_archive:u1': { salary_params: { payDay: 3 }, wishlist: [wish] } });
+    store.failKey = failKey;
+    try {
+      switchDataOwner('u1');
+    } catch {
+      // The refused restore, undone.
+    }
+    expect([get(params), get(workLog), get(wishlist)]).toEqual(shown);
+  });
+});
+
 describe('purgeAccountData', () => {
   function seeded(owner: string) {
-    const store = createMemoryStore({ ...guestRecords, [DATA_OWNER_KEY]: owner, 'account_archive:guest': { wishlist: [1] } });
+    const store = freshDevice({ ...guestRecords, [DATA_OWNER_KEY]: owner, 'account_archive:guest': { wishlist: [1] } });
     for (const prefix of PER_ACCOUNT) {
       store.texts.set(prefix + 'u1', '1');
       store.texts.set(prefix + 'u2', '2');
@@ -135,14 +155,14 @@ describe('purgeAccountData', () => {
 
   it('does nothing for an empty id', () => {
     const store = seeded('u1');
-    purgeAccountData(store, '');
+    purgeAccountData('');
     expect(store.writes).toEqual([]);
   });
 
   it('hands the owning account back to the signed-out user and removes its eight keys in order', () => {
     const store = seeded('u1');
-    purgeAccountData(store, 'u1');
-    expect(readDataOwner(store)).toBe('');
+    purgeAccountData('u1');
+    expect(currentOwner()).toBe('');
     expect(store.get('wishlist')).toEqual([1]);
     expect(store.texts.has('salary_params')).toBe(false);
     expect(store.writes.slice(-8)).toEqual(PER_ACCOUNT.map((prefix) => prefix + 'u1'));
@@ -154,8 +174,8 @@ describe('purgeAccountData', () => {
 
   it('only removes the keys of an account that does not own the data', () => {
     const store = seeded('u2');
-    purgeAccountData(store, 'u1');
-    expect(readDataOwner(store)).toBe('u2');
+    purgeAccountData('u1');
+    expect(currentOwner()).toBe('u2');
     expect(store.get('salary_params')).toEqual(guestRecords.salary_params);
     expect(store.writes).toEqual(PER_ACCOUNT.map((prefix) => prefix + 'u1'));
   });

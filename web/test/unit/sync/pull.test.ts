@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { DEFAULT_PARAMS } from '../../../src/engine';
 import { clearSyncStatus, createChangeGuard, pullAfterSessionCheck, readJson, setToken } from '../../../src/sync';
-import { createMemoryStore, type MemoryStore } from '../memory-store';
+import type { MemoryStore } from '../memory-store';
 import { freshDevice } from './device';
 import { okAnswer, type Answer } from './fake-fetch';
 import { A, DAY, billing, localSettings, localDay, localWishes } from './fixtures';
@@ -13,8 +13,8 @@ afterEach(() => {
 
 describe('change guard', () => {
   test('ignores the days revisions and modification times, sees every other change', () => {
-    const store = createMemoryStore({ data_owner_uid: A, work_log: { [DAY]: { minutes: 1, updatedAt: 1, modifiedAt: 1 } } });
-    const guard = createChangeGuard(store);
+    const store = freshDevice({ data_owner_uid: A, work_log: { [DAY]: { minutes: 1, updatedAt: 1, modifiedAt: 1 } } });
+    const guard = createChangeGuard();
     store.set('work_log', { [DAY]: { minutes: 1, updatedAt: 1, modifiedAt: 99, revision: 3 } });
     expect(guard.unchanged()).toBe(true);
     const changes: [string, unknown][] = [
@@ -24,7 +24,7 @@ describe('change guard', () => {
       ['data_owner_uid', '2'],
     ];
     for (const [key, value] of changes) {
-      const g = createChangeGuard(store);
+      const g = createChangeGuard();
       const before = store.get(key);
       store.set(key, value);
       expect(g.unchanged()).toBe(false);

@@ -36,7 +36,7 @@ describe('queueing', () => {
     expect(first).toEqual({ ok: false, error: { code: 'PENDING_SYNC', message: '已保存在本机，等待同步' }, signedOut: true });
     expect(second.error?.code).toBe('PENDING_SYNC');
     expect(sent).toEqual([]);
-    const entries = createOutbox(store, A).entries();
+    const entries = createOutbox(A).entries();
     expect(entries.map((e) => e.payload)).toEqual([{ settings: { ...DEFAULT_PARAMS, monthlySalary: 2 }, baseRevision: 'r1' }]);
   });
 
@@ -50,7 +50,7 @@ describe('queueing', () => {
     await queueWorkLogDay('2026-03-03', 6, undefined);
     vi.useFakeTimers({ now: 777, toFake: ['Date'] });
     await queueWorkLogDay('2026-03-04', 0, undefined);
-    expect(createOutbox(store, A).entries().map((e) => e.payload)).toEqual([
+    expect(createOutbox(A).entries().map((e) => e.payload)).toEqual([
       { date: DAY, minutes: 5, billing, modifiedAt: 20, baseRevision: 4 },
       { date: '2026-03-03', minutes: 6, modifiedAt: 30, baseRevision: 'none' },
       { date: '2026-03-04', minutes: 0, modifiedAt: 777, baseRevision: 'none' },
@@ -60,7 +60,7 @@ describe('queueing', () => {
   test('a wish without a client id gets one of its own', async () => {
     store.set('data_owner_uid', A);
     await queueWishCreate('书', 10);
-    const [entry] = createOutbox(store, A).entries();
+    const [entry] = createOutbox(A).entries();
     expect(entry.key).toMatch(/^wish-create:wish_[0-9]+_[0-9a-z]+$/);
     expect(entry.payload).toEqual({ name: '书', price: 10, clientId: entry.key.slice('wish-create:'.length) });
   });
@@ -108,7 +108,7 @@ describe('a queued settings change', () => {
     expect((run.result as { error?: { code: string } }).error?.code ?? null).toBe(code);
     // The change is rebased on the queued change's base, not on the stored revision.
     expect(bodies).toEqual(token ? [{ settings: changed, baseRevision: 'r7', modifiedAt: T_NOW }] : []);
-    expect(createOutbox(store, A).entries().map((entry) => entry.key)).toEqual(left);
+    expect(createOutbox(A).entries().map((entry) => entry.key)).toEqual(left);
   });
 
   test.each<[string, () => unknown[], boolean, unknown[]]>([
@@ -124,7 +124,7 @@ describe('a queued settings change', () => {
     });
     const result = await queueSettings(changed);
     expect(result.ok).toBe(ok);
-    expect(createOutbox(store, A).entries().map((entry) => entry.key)).toEqual(left);
+    expect(createOutbox(A).entries().map((entry) => entry.key)).toEqual(left);
     expect(store.get(`sync_outbox:${A}`)).toHaveLength(left.length);
   });
 });

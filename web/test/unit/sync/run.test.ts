@@ -24,7 +24,7 @@ afterEach(() => {
 describe('sending', () => {
   test('a send that throws counts as a failure and leaves the outbox as it was', async () => {
     fakeFetch(okAnswer({ id: 5 }));
-    const outbox = createOutbox(store, A);
+    const outbox = createOutbox(A);
     outbox.put('wish-create:c1', { name: 'x', price: 1, clientId: 'c1' });
     const set = vi.spyOn(store, 'set').mockImplementation(() => {
       throw new DOMException('full', 'QuotaExceededError');
@@ -36,24 +36,24 @@ describe('sending', () => {
 
   test('an update of a wish whose service id is unknown fails without a request or status', async () => {
     const sent = fakeFetch(okAnswer());
-    createOutbox(store, A).put('wish-update:c9', { id: 'c9', patch: { done: true } });
+    createOutbox(A).put('wish-update:c9', { id: 'c9', patch: { done: true } });
     await flushOutbox();
     expect(sent).toEqual([]);
     expect(get(syncStatus)).toBe('');
-    expect(createOutbox(store, A).entries().map((e) => e.key)).toEqual(['wish-update:c9']);
+    expect(createOutbox(A).entries().map((e) => e.key)).toEqual(['wish-update:c9']);
     store.set(`wish_ids:${A}`, { c9: 31 });
     await flushOutbox();
     expect(sent.map((r) => [r.method, r.url.replace(/^.*\/api/, '/api'), r.body])).toEqual([
       ['PUT', '/api/wishes/31', '{"done":true}'],
     ]);
-    expect(createOutbox(store, A).entries()).toEqual([]);
+    expect(createOutbox(A).entries()).toEqual([]);
   });
 });
 
 describe('a run', () => {
   test('reads the outbox once, and once more for each accepted entry, which it rebases and removes', async () => {
     const sent = fakeFetch(okAnswer(null, { revision: 'r2', applied: true }));
-    const outbox = createOutbox(store, A);
+    const outbox = createOutbox(A);
     outbox.put('settings', { settings: DEFAULT_PARAMS });
     outbox.put(`work:${DAY}`, { date: DAY, minutes: 5, billing, modifiedAt: 1, baseRevision: 'none' });
     const text = vi.spyOn(store, 'text');

@@ -43,6 +43,13 @@ beforeAll(() => {
   localStorage.setItem('salary_params', JSON.stringify({ extraIncome }));
 });
 
+/** The store connected to local storage, as the page's entry connects it before the screens. */
+async function startStore(): Promise<void> {
+  const { connectStore } = await import('../../../../src/store');
+  const { localStore } = await import('../../../../src/store/local-store');
+  connectStore(localStore);
+}
+
 afterEach(() => {
   if (component) unmount(component);
   component = null;
@@ -50,6 +57,7 @@ afterEach(() => {
 
 describe('an add on a long ledger', () => {
   it('checks the whole settings once, stores them once and sorts the list once', async () => {
+    await startStore();
     const { default: LedgerView } = await import('../../../../src/ui/ledger/LedgerView.svelte');
     const host = document.createElement('div');
     document.body.appendChild(host);

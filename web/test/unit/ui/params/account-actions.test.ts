@@ -1,12 +1,13 @@
 // @vitest-environment jsdom
-// The account deletion of the settings screen: the code rule before anything is asked, and the
-// device's data of the owner the whole program sees removed once the service has deleted the account.
+// The account actions of the settings screen: the deletion code's request and its status line, the
+// code rule before anything is asked, the device's data of the owner the whole program sees removed
+// once the service has deleted the account, and the end of every session.
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { AccountDeletion } from '../../../../src/ui/params/account-actions.svelte';
+import { AccountDeletion, revokeAllDevices } from '../../../../src/ui/params/account-actions.svelte';
 import { setToken } from '../../../../src/sync';
 import type { MemoryStore } from '../../memory-store';
 import { freshDevice } from '../../sync/device';
-import { fakeFetch, okAnswer } from '../../sync/fake-fetch';
+import { fakeFetch, okAnswer, type Answer } from '../../sync/fake-fetch';
 
 let store: MemoryStore;
 
@@ -53,5 +54,41 @@ describe('deleting the account', () => {
     // The deleted account's records went with it; the signed-out user's records stay theirs.
     expect(store.get('wishlist')).toEqual(ownsData ? null : [{ id: 'w', name: '书', price: 1, done: false }]);
     expect(store.text('veltrim_token')).toBeNull();
+  });
+});
+
+describe('the deletion code', () => {
+  const refused = (message: string): Answer => ({ status: 400, body: JSON.stringify({ code: 'X', message }) });
+
+  test.each<[string, Answer[], string, string[]]>([
+    ['sent to the phone of the account', [okAnswer({ id: 1, phone: '13800000000' }), okAnswer()], '验证码已发送至账号绑定手机', ['GET /api/me', 'POST /api/sms/send {"phone":"13800000000","purpose":"delete"}']],
+    ['asked without a session', [{ status: 401, body: '{"code":"UNAUTHORIZED"}' }], '登录已过期', ['GET /api/me']],
+    ['asked of an account without a phone', [okAnswer({ id: 1, phone: '' })], '请先登录', ['GET /api/me']],
+    ['refused by the service', [okAnswer({ id: 1, phone: '13800000000' }), refused('发送过于频繁')], '发送过于频繁', ['GET /api/me', 'POST /api/sms/send {"phone":"13800000000","purpose":"delete"}']],
+  ])('%s: its status line', async (_name, answers, status, requests) => {
+    store = freshDevice();
+    setToken('t');
+    const sent = fakeFetch(...answers);
+    const deletion = new AccountDeletion();
+    await deletion.requestCode();
+    expect(deletion.status).toBe(status);
+    expect(deletion.busy).toBe(false);
+    expect(sent.map((r) => `${r.method} ${new URL(r.url).pathname}${r.body === undefined ? '' : ` ${r.body}`}`)).toEqual(requests);
+  });
+});
+
+describe('signing out of every device', () => {
+  test.each<[string, Answer, string[], string | null]>([
+    ['ended by the service: signed out here', okAnswer(), [], null],
+    ['refused by the service: told, still signed in', { status: 503, body: '{"code":"DOWN","message":"服务暂不可用"}' }, ['服务暂不可用'], 't'],
+  ])('%s', async (_name, answer, alerts, token) => {
+    store = freshDevice({ data_owner_uid: '42', wishlist: [{ id: 'w', name: '书', price: 1, done: false }] });
+    setToken('t');
+    fakeFetch(answer);
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => undefined);
+    await revokeAllDevices();
+    expect(alert.mock.calls).toEqual(alerts.map((message) => [message]));
+    expect(store.text('veltrim_token')).toBe(token);
+    expect(store.get('data_owner_uid')).toBe(token === null ? '' : '42');
   });
 });
