@@ -616,8 +616,8 @@ describe('settings as the engine reads them', () => {
 
   const convert = (changes: Record<string, unknown>) => toSettings(record(changes) as unknown as SalaryParams);
 
-  it('converts a record that passes the checks field for field', () => {
-    const params = record({
+  it('converts a record that passes the checks field for field: the times to minutes, the join date as it is', () => {
+    const fields = {
       salaryType: 'hourly',
       monthlySalary: 8000,
       monthlyFund: 1200,
@@ -625,10 +625,6 @@ describe('settings as the engine reads them', () => {
       hourlySalary: 42.5,
       monthWorkedHours: 12,
       hasLunch: false,
-      workStart: '08:30',
-      workEnd: '17:45',
-      lunchStart: '11:50',
-      lunchEnd: '12:40',
       overtimeType: 'hour',
       weekdayOvertimeRate: 1.25,
       weekendOvertimeRate: 0,
@@ -644,35 +640,15 @@ describe('settings as the engine reads them', () => {
       jobType: 'delivery',
       gender: '女',
       restDates: ['2025-03-08', '2025-03-09'],
-    }) as unknown as SalaryParams;
+    } as const;
+    const params = record({ ...fields, workStart: '08:30', workEnd: '17:45', lunchStart: '11:50', lunchEnd: '12:40' });
     expect(validateParams(params)).toBeNull();
-    expect(toSettings(params)).toStrictEqual({
-      salaryType: 'hourly',
-      monthlySalary: 8000,
-      monthlyFund: 1200,
-      yearlyBonus: 24000,
-      hourlySalary: 42.5,
-      monthWorkedHours: 12,
-      hasLunch: false,
+    expect(toSettings(params as unknown as SalaryParams)).toStrictEqual({
+      ...fields,
       workStart: 510,
       workEnd: 1065,
       lunchStart: 710,
       lunchEnd: 760,
-      overtimeType: 'hour',
-      weekdayOvertimeRate: 1.25,
-      weekendOvertimeRate: 0,
-      holidayOvertimeRate: 3.5,
-      overtimeHourly: 60,
-      scheduleType: 'alt',
-      payDay: 31,
-      joinDate: '2025-03-01',
-      isOvertime: true,
-      overtimeHours: 2.5,
-      isLeave: true,
-      extraIncome: [goodItem],
-      jobType: 'delivery',
-      gender: '女',
-      restDates: ['2025-03-08', '2025-03-09'],
     });
     expect(toSettings(defaults)).toStrictEqual(DEFAULT_SETTINGS);
   });
