@@ -1,5 +1,5 @@
 // Official holiday calendar, date keys, and how each date is paid under the user's rest pattern.
-import type { SalaryParams } from './settings';
+import type { Settings } from './settings';
 import { pad2 } from './dates';
 import { hasOwn } from './guards';
 import { asDate } from './values';
@@ -134,7 +134,7 @@ function isEvenAltWeek(date: Date): boolean {
 }
 
 /** How the local date is paid under the settings' rest pattern. */
-export function getPayDayKind(settings: Partial<SalaryParams> | null | undefined, date: Date): PayDayKind {
+export function getPayDayKind(settings: Settings, date: Date): PayDayKind {
   const d = asDate(date);
   const statutory = ownEntry(STATUTORY_HOLIDAYS, d.getFullYear()) ?? NO_STATUTORY;
   if (statutory.includes(formatDateKey(d).slice(5))) return 'statutory';
@@ -143,8 +143,7 @@ export function getPayDayKind(settings: Partial<SalaryParams> | null | undefined
   const weekday = d.getDay();
   if (mark === 'holiday' || weekday === 0) return 'rest';
   if (weekday !== 6) return Number.isNaN(weekday) ? 'rest' : 'workday';
-  const scheduleType = settings?.scheduleType;
-  if (scheduleType === 'single') return 'workday';
-  if (scheduleType === 'alt') return isEvenAltWeek(d) ? 'workday' : 'rest';
+  if (settings.scheduleType === 'single') return 'workday';
+  if (settings.scheduleType === 'alt') return isEvenAltWeek(d) ? 'workday' : 'rest';
   return 'rest';
 }

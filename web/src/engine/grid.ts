@@ -1,6 +1,6 @@
 // The month grid of the work-day calendar (weeks begin on Monday) and the duration text.
 import { getCalendarDayType, getPayDayKind } from './calendar';
-import type { SettingsInput } from './rates';
+import type { Settings } from './settings';
 import type { WorkLog } from './types';
 import { daysInMonth, localDate, pad2 } from './dates';
 import { hasOwn, isRecord } from './guards';
@@ -33,7 +33,7 @@ export function makeDateKey(year: number, month: number, day: number): string {
 }
 
 /** The badge of a day under the user's rest pattern. */
-export function getCalendarDayLabel(year: number, month: number, day: number, settings: SettingsInput): DayLabel {
+export function getCalendarDayLabel(year: number, month: number, day: number, settings: Settings): DayLabel {
   const date = localDate(year, month - 1, day);
   if (getCalendarDayType(date) === 'workday') return { type: 'workday', label: '班' };
   const kind = getPayDayKind(settings, date);
@@ -50,7 +50,7 @@ export function buildCalendarCell(
   inMonth: boolean,
   workLog: WorkLog,
   todayKey: string,
-  settings: SettingsInput,
+  settings: Settings,
 ): CalendarCell {
   const key = makeDateKey(year, month, day);
   const { type, label } = getCalendarDayLabel(year, month, day, settings);
@@ -74,7 +74,7 @@ export function buildMonthGrid(
   month: number,
   workLog: WorkLog,
   now: Date,
-  settings: SettingsInput,
+  settings: Settings,
 ): CalendarCell[] {
   const today = asDate(now);
   const todayKey = makeDateKey(today.getFullYear(), today.getMonth() + 1, today.getDate());

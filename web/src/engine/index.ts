@@ -24,6 +24,7 @@ export type {
   SalaryParams,
   SalaryType,
   ScheduleType,
+  Settings,
 } from './settings';
 
 export {
@@ -38,7 +39,7 @@ export {
 } from './calendar';
 export type { CalendarDayType, HolidayMark, HolidayTable, PayDayKind } from './calendar';
 
-export { toNonNegative } from './values';
+export { readNumber, toNonNegative } from './values';
 export { dateOfKey, daysInMonth, isDateKeyShape, localDate, pad2 } from './dates';
 export { MAX_RECORD_DEPTH, asRecord, hasOwn, isRecord, nestsWithin } from './guards';
 
@@ -51,9 +52,7 @@ export {
   getOvertimeHourlyRate,
   isOnOrAfterJoinDate,
   isOvertimeActive,
-  parseTimeToMinutes,
 } from './rates';
-export type { SettingsInput } from './rates';
 
 export {
   applyManualRecord,

@@ -1,16 +1,10 @@
 // Today's progress: worked seconds, earnings and the state of the working day.
 import { formatDateKey, getPayDayKind } from './calendar';
-import {
-  getHourlyRate,
-  getOvertimeHourlyRate,
-  isOnOrAfterJoinDate,
-  isOvertimeActive,
-  parseTimeToMinutes,
-  type SettingsInput,
-} from './rates';
+import { getHourlyRate, getOvertimeHourlyRate, isOnOrAfterJoinDate, isOvertimeActive } from './rates';
+import type { Settings } from './settings';
 import type { BillingSnapshot, WorkLogEntry } from './types';
 import { isRecord } from './guards';
-import { asDate, listIncludes, toNonNegative } from './values';
+import { asDate, toNonNegative } from './values';
 
 /** State of the working day. */
 export type DayState = 'before' | 'working' | 'lunch' | 'after' | 'leave' | 'holiday';
@@ -54,14 +48,16 @@ export function resolveClockTime(now: Date, slackingStart: number): Date {
 }
 
 /** Seconds of the span from `from` to `to` (seconds after midnight) that lie outside the lunch break. */
-export function secondsExcludingLunch(settings: SettingsInput, from: number, to: number): number {
+export function secondsExcludingLunch(settings: Settings, from: number, to: number): number {
   const span = Math.max(0, to - from);
-  if (settings?.hasLunch === false) return span;
-  const overlap = Math.max(
-    0,
-    Math.min(to, parseTimeToMinutes(settings?.lunchEnd) * 60) - Math.max(from, parseTimeToMinutes(settings?.lunchStart) * 60),
-  );
+  if (!settings.hasLunch) return span;
+  const overlap = Math.max(0, Math.min(to, settings.lunchEnd * 60) - Math.max(from, settings.lunchStart * 60));
   return Math.max(0, span - overlap);
+}
+
+/** True when the date is a day off the user took: the leave flag is on, or its date key is a marked rest day. */
+function isMarkedOff(settings: Settings, date: Date): boolean {
+  return settings.isLeave || settings.restDates.includes(formatDateKey(date));
 }
 
 function idle(state: DayState): DayProgress {
@@ -70,14 +66,14 @@ function idle(state: DayState): DayProgress {
 
 /** Today's progress from the clock alone; `precise` keeps the seconds, otherwise the reading drops to the whole minute. */
 export function computeDayProgress(
-  settings: SettingsInput,
+  settings: Settings,
   now: Date,
   slackingStart: number,
   precise: boolean,
 ): DayProgress {
   const current = asDate(now);
-  const start = parseTimeToMinutes(settings?.workStart) * 60;
-  const end = Math.max(start, parseTimeToMinutes(settings?.workEnd) * 60);
+  const start = settings.workStart * 60;
+  const end = Math.max(start, settings.workEnd * 60);
 
   const reading = resolveClockTime(current, slackingStart);
   let t = secondsOfDay(reading) + reading.getMilliseconds() / 1000;
@@ -87,21 +83,17 @@ export function computeDayProgress(
   const overtime = isOvertimeActive(settings);
 
   if (!isOnOrAfterJoinDate(settings, current)) return idle('before');
-  if (settings?.isLeave === true || listIncludes(settings?.restDates, formatDateKey(current))) return idle('leave');
+  if (isMarkedOff(settings, current)) return idle('leave');
   if (restDay && !overtime) return idle('holiday');
   // Not a number (an invalid clock) is treated like a reading before the start.
   if (!(t > start)) return idle('before');
 
   const regular = restDay ? 0 : secondsExcludingLunch(settings, start, Math.min(t, end));
   let extra = overtime ? secondsExcludingLunch(settings, restDay ? start : end, t) : 0;
-  const limit = toNonNegative(settings?.overtimeHours, 0) * 3600;
+  const limit = settings.overtimeHours * 3600;
   if (limit > 0) extra = Math.min(extra, limit);
 
-  const inLunch =
-    settings?.hasLunch !== false &&
-    t >= parseTimeToMinutes(settings?.lunchStart) * 60 &&
-    t < parseTimeToMinutes(settings?.lunchEnd) * 60 &&
-    t < end;
+  const inLunch = settings.hasLunch && t >= settings.lunchStart * 60 && t < settings.lunchEnd * 60 && t < end;
 
   const worked = regular + extra;
   const earned =
@@ -121,7 +113,7 @@ export function snapshotAmount(minutes: number, snapshot: BillingSnapshot): numb
 
 /** The progress with a typed record of the day put in its place; automatic records and blocked days change nothing. */
 export function applyManualRecord(
-  settings: SettingsInput,
+  settings: Settings,
   date: Date,
   progress: DayProgress,
   record: WorkLogEntry | null | undefined,
@@ -130,7 +122,7 @@ export function applyManualRecord(
   const billing = record.billing;
   if (!isRecord(billing) || billing.manual !== true) return progress;
   if (!isOnOrAfterJoinDate(settings, date)) return progress;
-  if (settings?.isLeave === true || listIncludes(settings?.restDates, formatDateKey(date))) return progress;
+  if (isMarkedOff(settings, date)) return progress;
 
   const minutes = toNonNegative(record.minutes);
   return { ...progress, workedMinutes: minutes, workedSeconds: minutes * 60, earnedAmount: snapshotAmount(minutes, billing) };
@@ -138,7 +130,7 @@ export function applyManualRecord(
 
 /** Today's progress to the whole minute, with today's typed record in its place. */
 export function computeDayProgressByMinute(
-  settings: SettingsInput,
+  settings: Settings,
   now: Date = new Date(),
   slackingStart = 0,
   record?: WorkLogEntry | null,
@@ -148,7 +140,7 @@ export function computeDayProgressByMinute(
 
 /** Today's progress to the millisecond, with today's typed record in its place. */
 export function computeDayProgressPrecise(
-  settings: SettingsInput,
+  settings: Settings,
   now: Date = new Date(),
   slackingStart = 0,
   record?: WorkLogEntry | null,
@@ -157,11 +149,11 @@ export function computeDayProgressPrecise(
 }
 
 /** Seconds from the current time of day to `workEnd`; negative once it has passed. */
-export function getSecondsUntilWorkEnd(settings: SettingsInput, now: Date = new Date()): number {
-  return parseTimeToMinutes(settings?.workEnd) * 60 - secondsOfDay(asDate(now));
+export function getSecondsUntilWorkEnd(settings: Settings, now: Date = new Date()): number {
+  return settings.workEnd * 60 - secondsOfDay(asDate(now));
 }
 
 /** Seconds from the current time of day to `workStart`; negative once it has passed. */
-export function getSecondsUntilWorkStart(settings: SettingsInput, now: Date = new Date()): number {
-  return parseTimeToMinutes(settings?.workStart) * 60 - secondsOfDay(asDate(now));
+export function getSecondsUntilWorkStart(settings: Settings, now: Date = new Date()): number {
+  return settings.workStart * 60 - secondsOfDay(asDate(now));
 }

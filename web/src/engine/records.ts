@@ -1,17 +1,12 @@
 // Day records of the work log, their prices, the month summary and the pay-day countdown.
 import { formatDateKey, getPayDayKind } from './calendar';
 import { computeDayProgressPrecise, snapshotAmount } from './progress';
-import {
-  getDailyWorkMinutes,
-  getHourlyRate,
-  getOvertimeHourlyRate,
-  isOnOrAfterJoinDate,
-  type SettingsInput,
-} from './rates';
+import { getDailyWorkMinutes, getHourlyRate, getOvertimeHourlyRate, isOnOrAfterJoinDate } from './rates';
+import type { Settings } from './settings';
 import type { BillingSnapshot, WorkLog, WorkLogEntry } from './types';
 import { dateOfKey, daysInMonth, localDate, pad2 } from './dates';
 import { hasOwn, isRecord } from './guards';
-import { asDate, listIncludes, readNumber, toNonNegative } from './values';
+import { asDate, readNumber, toNonNegative } from './values';
 
 /** Price of one day's entry. */
 export interface RecordAmount {
@@ -45,7 +40,7 @@ function snapshotOf(entry: WorkLogEntry): BillingSnapshot | undefined {
 }
 
 /** A fresh snapshot of the rates in force for a date. */
-function freshSnapshot(settings: SettingsInput, date: Date): BillingSnapshot {
+function freshSnapshot(settings: Settings, date: Date): BillingSnapshot {
   return {
     regularHourly: getHourlyRate(settings),
     overtimeHourly: getOvertimeHourlyRate(settings, date),
@@ -59,7 +54,7 @@ function freshSnapshot(settings: SettingsInput, date: Date): BillingSnapshot {
  * days before today); otherwise the rates are taken from the settings for that date.
  */
 export function buildWorkLogEntry(
-  settings: SettingsInput,
+  settings: Settings,
   date: Date,
   minutes: number,
   previous?: WorkLogEntry | null,
@@ -87,12 +82,12 @@ export function getBillableMinutes(entry: WorkLogEntry | null | undefined): numb
 
 /** Price of a day's entry, at its snapshot's rates (or the current base rate without one). */
 export function getRecordAmount(
-  settings: SettingsInput,
+  settings: Settings,
   date: Date,
   entry: WorkLogEntry | null | undefined,
 ): RecordAmount {
   if (!isRecord(entry)) return { amount: 0 };
-  if (listIncludes(settings?.restDates, formatDateKey(date)) || !isOnOrAfterJoinDate(settings, date)) return { amount: 0 };
+  if (settings.restDates.includes(formatDateKey(date)) || !isOnOrAfterJoinDate(settings, date)) return { amount: 0 };
   const billed = getBillableMinutes(entry);
   const snapshot = snapshotOf(entry);
   if (!snapshot) return { amount: (billed / 60) * getHourlyRate(settings) };
@@ -129,7 +124,7 @@ export function getDaysUntilPayday(payDay: number, now: Date = new Date()): numb
 
 /** The month's earnings so far, whether they hold an estimate, and the worked days and hours. */
 export function getMonthSummary(
-  settings: SettingsInput,
+  settings: Settings,
   now: Date = new Date(),
   workLog: WorkLog = {},
   slackingStart = 0,
@@ -141,8 +136,7 @@ export function getMonthSummary(
   const monthPrefix = `${year}-${pad2(month + 1)}`;
   const hourly = getHourlyRate(settings);
   const dailyHours = getDailyWorkMinutes(settings) / 60;
-  const restDates = settings?.restDates;
-  const joinDate = typeof settings?.joinDate === 'string' ? settings.joinDate : '';
+  const { restDates, joinDate } = settings;
 
   const today = computeDayProgressPrecise(settings, current, slackingStart, entryOf(workLog, todayKey));
   const todayAmount = today.earnedAmount;
@@ -152,8 +146,8 @@ export function getMonthSummary(
   if (isRecord(workLog)) {
     for (const key of Object.keys(workLog)) {
       if (!key.startsWith(`${monthPrefix}-`) || !(key < todayKey)) continue;
-      if (listIncludes(restDates, key)) continue;
-      if (joinDate !== '' && key < joinDate) continue;
+      if (restDates.includes(key)) continue;
+      if (joinDate !== null && key < joinDate) continue;
       const entry = entryOf(workLog, key);
       if (entry) counted.push([key, entry]);
     }
@@ -163,12 +157,12 @@ export function getMonthSummary(
   let pastWorkdays = 0;
   let estimated = false;
 
-  if (settings?.salaryType === 'monthly') {
+  if (settings.salaryType === 'monthly') {
     const lastDay = current.getDate();
     for (let day = 1; day < lastDay; day += 1) {
       const date = localDate(year, month, day);
       const key = formatDateKey(date);
-      if (!isOnOrAfterJoinDate(settings, date) || listIncludes(restDates, key)) continue;
+      if (!isOnOrAfterJoinDate(settings, date) || restDates.includes(key)) continue;
       const entry = entryOf(workLog, key);
       if (entry) {
         past += getRecordAmount(settings, date, entry).amount;
@@ -185,20 +179,13 @@ export function getMonthSummary(
       if (toNonNegative(entry.minutes) > 0) pastWorkdays += 1;
     }
   } else {
-    past = isOnOrAfterJoinDate(settings, current) ? readNumber(settings?.monthWorkedHours) * hourly : 0;
+    past = isOnOrAfterJoinDate(settings, current) ? settings.monthWorkedHours * hourly : 0;
   }
 
+  // A record without a date counts in every month.
   let extra = 0;
-  const items = settings?.extraIncome;
-  if (Array.isArray(items)) {
-    for (const item of items) {
-      if (!isRecord(item)) continue;
-      const date = item.date;
-      const dated = typeof date === 'string' && date !== '';
-      if (dated ? date.startsWith(monthPrefix) && date <= todayKey : date === undefined || date === '') {
-        extra += readNumber(item.amount);
-      }
-    }
+  for (const { date, amount } of settings.extraIncome) {
+    if (date === '' || (date.startsWith(monthPrefix) && date <= todayKey)) extra += amount;
   }
 
   let billedMinutes = 0;

@@ -66,6 +66,50 @@ export interface SalaryParams {
   restDates?: string[];
 }
 
+/**
+ * The settings as the engine reads them, derived from a `SalaryParams` record (`toSettings` of the
+ * store's validator) each time the record is published, so that the engine reads each field as it
+ * is and parses nothing while the clock ticks. The fields are those of `SalaryParams`, each in the
+ * form the arithmetic takes: times of day in minutes after midnight, amounts, rates and hours as
+ * finite numbers, the choice fields as one of their values, the rest days always a list.
+ */
+export interface Settings {
+  readonly salaryType: SalaryType;
+  /** Yuan, like the other four amounts. */
+  readonly monthlySalary: number;
+  readonly monthlyFund: number;
+  readonly yearlyBonus: number;
+  readonly hourlySalary: number;
+  readonly monthWorkedHours: number;
+  readonly hasLunch: boolean;
+  /** Minutes after midnight, like the other three times. */
+  readonly workStart: number;
+  readonly workEnd: number;
+  readonly lunchStart: number;
+  readonly lunchEnd: number;
+  readonly overtimeType: OvertimeType;
+  /** Multipliers of the base rate, at least 0. */
+  readonly weekdayOvertimeRate: number;
+  readonly weekendOvertimeRate: number;
+  readonly holidayOvertimeRate: number;
+  /** Yuan an hour, at least 0. */
+  readonly overtimeHourly: number;
+  readonly scheduleType: ScheduleType;
+  readonly payDay: number;
+  /** The date key of the first day of employment, or null when none is set. */
+  readonly joinDate: string | null;
+  readonly isOvertime: boolean;
+  /** Limit of today's overtime in hours, at least 0; 0 means no limit. */
+  readonly overtimeHours: number;
+  readonly isLeave: boolean;
+  /** Each record with a finite amount and a date key, or "" for a record without a date. */
+  readonly extraIncome: readonly ExtraIncomeItem[];
+  readonly jobType: JobKey;
+  readonly gender: Gender;
+  /** Date keys of the days the user marked as rest days. */
+  readonly restDates: readonly string[];
+}
+
 /** The four fields that hold a time of day. */
 export const TIME_FIELDS = Object.freeze(['workStart', 'workEnd', 'lunchStart', 'lunchEnd'] as const);
 

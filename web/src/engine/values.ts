@@ -1,4 +1,5 @@
-// Tolerant readers for values that may come from damaged records.
+// Tolerant readers for values that may come from damaged records: the days of the work log and
+// their rate snapshots as the engine reads them, and the settings as the validator reads them.
 
 const DECIMAL_TEXT = /^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$/;
 
@@ -33,9 +34,4 @@ export function asDate(value: unknown): Date {
   if (value instanceof Date) return value;
   if (typeof value === 'number') return new Date(value);
   return new Date(Number.NaN);
-}
-
-/** True when the value is a list that holds the key. */
-export function listIncludes(list: unknown, key: string): boolean {
-  return Array.isArray(list) && list.includes(key);
 }

@@ -1,9 +1,8 @@
 // The worker picture of the home screen and the two-line message of the moment.
 import { formatDateKey, getPayDayKind } from './calendar';
 import type { DayState } from './progress';
-import { parseTimeToMinutes, type SettingsInput } from './rates';
-import { hasOwn } from './guards';
-import { asDate, listIncludes } from './values';
+import type { JobKey, Settings } from './settings';
+import { asDate } from './values';
 
 /** One of the ten worker states and the path of its picture. */
 export interface WorkerState {
@@ -39,23 +38,13 @@ const STATE_NAMES: Readonly<Record<StateNumber, string>> = Object.freeze({
 
 const PICTURE_ROOT = '/assets/workers/';
 
-function pictureJob(settings: SettingsInput): string {
-  // Damaged records may hold any value here; the empty text means the default job.
-  const job: unknown = settings?.jobType;
-  return typeof job === 'string' && job !== '' ? job : 'office';
-}
-
-function pictureGender(settings: SettingsInput): string {
-  return settings?.gender === '女' ? '女' : '男';
-}
-
-function workerState(settings: SettingsInput, id: StateNumber): WorkerState {
+function workerState(settings: Settings, id: StateNumber): WorkerState {
   const name = STATE_NAMES[id];
-  return { id, name, imgPath: `${PICTURE_ROOT}${pictureJob(settings)}/${id}-${pictureGender(settings)}-${name}.webp` };
+  return { id, name, imgPath: `${PICTURE_ROOT}${settings.jobType}/${id}-${settings.gender}-${name}.webp` };
 }
 
 /** Path of the first state's picture (精神满满), shown while a state's own picture cannot be loaded. */
-export function getFallbackPicture(settings: SettingsInput): string {
+export function getFallbackPicture(settings: Settings): string {
   return workerState(settings, '01').imgPath;
 }
 
@@ -64,7 +53,7 @@ function isNight(hour: number): boolean {
 }
 
 /** A rest day or a statutory holiday, or the morning of one before work. */
-function isDayOff(settings: SettingsInput, now: Date, dayState: DayState): boolean {
+function isDayOff(settings: Settings, now: Date, dayState: DayState): boolean {
   return dayState === 'holiday' || (dayState === 'before' && getPayDayKind(settings, now) !== 'workday');
 }
 
@@ -72,15 +61,13 @@ function isDayOff(settings: SettingsInput, now: Date, dayState: DayState): boole
  * The worker state of the moment. The picture follows the clock through the working day: fixed
  * offsets from the start of work and of lunch, and the last half hour before the end of work.
  */
-export function getWorkerState(settings: SettingsInput, now: Date, dayState: DayState, slacking: boolean): WorkerState {
+export function getWorkerState(settings: Settings, now: Date, dayState: DayState, slacking: boolean): WorkerState {
   const date = asDate(now);
   const hour = date.getHours();
   const minute = hour * 60 + date.getMinutes();
-  const start = parseTimeToMinutes(settings?.workStart);
-  const end = parseTimeToMinutes(settings?.workEnd);
+  const { workStart: start, workEnd: end, lunchStart } = settings;
   const sinceStart = minute - start;
-  const lunchStart = parseTimeToMinutes(settings?.lunchStart);
-  const lunchRule = settings?.hasLunch !== false && lunchStart >= start;
+  const lunchRule = settings.hasLunch && lunchStart >= start;
   const lunchOffset = lunchRule ? lunchStart - start : 180;
 
   let id: StateNumber;
@@ -156,7 +143,7 @@ const WORKING_POOL = pool(
 const DRINK_REMINDER = '该喝水啦，补充水分';
 const LONG_SITTING_REMINDER = '工作有点久啦';
 
-const JOB_TIPS: Readonly<Record<string, string>> = Object.freeze({
+const JOB_TIPS: Readonly<Record<JobKey, string>> = Object.freeze({
   office: '久坐伤身，站起来伸个懒腰吧',
   sales: '久坐伤身，站起来伸个懒腰吧',
   catering: '忙里偷闲，坐下歇歇脚吧',
@@ -164,7 +151,6 @@ const JOB_TIPS: Readonly<Record<string, string>> = Object.freeze({
   transport: '忙里偷闲，坐下歇歇脚吧',
   construction: '注意安全，及时补充水分',
 });
-const DEFAULT_JOB_TIP = '起来活动一下，喝口水吧';
 
 const LEAVE_REST_DATE_TEXT = '今天休息，好好放松';
 const LEAVE_TEXT = '请假啦，好好休息';
@@ -188,15 +174,10 @@ function pickByDay(messages: Pool, date: Date): Slogan {
   return copy(messages[indexIn(date.getDate(), messages.length)]);
 }
 
-function jobTip(settings: SettingsInput): string {
-  const job: unknown = settings?.jobType;
-  return typeof job === 'string' && hasOwn(JOB_TIPS, job) ? JOB_TIPS[job] : DEFAULT_JOB_TIP;
-}
-
-function workingSlogan(settings: SettingsInput, date: Date, stateName: string | undefined): Slogan {
-  const n = date.getHours() * 60 + date.getMinutes() - parseTimeToMinutes(settings?.workStart);
-  if (n > 0 && n % 50 < 5) return { text: DRINK_REMINDER, sub: jobTip(settings) };
-  if (n >= 120 && n % 120 < 5) return { text: LONG_SITTING_REMINDER, sub: jobTip(settings) };
+function workingSlogan(settings: Settings, date: Date, stateName: string | undefined): Slogan {
+  const n = date.getHours() * 60 + date.getMinutes() - settings.workStart;
+  if (n > 0 && n % 50 < 5) return { text: DRINK_REMINDER, sub: JOB_TIPS[settings.jobType] };
+  if (n >= 120 && n % 120 < 5) return { text: LONG_SITTING_REMINDER, sub: JOB_TIPS[settings.jobType] };
   const index = indexIn(Math.floor(n / 30), WORKING_POOL.length);
   if (index === 0) {
     return { text: WORKING_POOL[0].text, sub: stateName ? `${STATE_LINE_PREFIX}${stateName}` : '' };
@@ -209,7 +190,7 @@ function workingSlogan(settings: SettingsInput, date: Date, stateName: string | 
  * lunch messages in that order of precedence, and while working a reminder or a half-hourly one.
  */
 export function getSlogan(
-  settings: SettingsInput,
+  settings: Settings,
   now: Date,
   dayState: DayState,
   stateName: string | undefined,
@@ -221,7 +202,7 @@ export function getSlogan(
   if (slacking) return pickByDay(SLACKING_POOL, date);
   if (dayState === 'after') return pickByDay(AFTER_WORK_POOL, date);
   if (dayState === 'leave') {
-    const restDate = listIncludes(settings?.restDates, formatDateKey(date));
+    const restDate = settings.restDates.includes(formatDateKey(date));
     return { text: restDate ? LEAVE_REST_DATE_TEXT : LEAVE_TEXT, sub: LEAVE_SUB };
   }
   if (isDayOff(settings, date, dayState)) return pickByDay(REST_DAY_POOL, date);

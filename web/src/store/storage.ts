@@ -18,7 +18,7 @@ import { MANUAL_WORK_HISTORY_KEY, PARAMS_RECOVERY_BACKUP_KEY, STORAGE_KEYS } fro
 import type { KeyValueStore } from './local-store';
 import { jsonCopy } from './json-copy';
 import { jsonText } from './json-text';
-import { isWorkLogEntry, readableWorkLog, sanitizeParams, validateParams } from './validate';
+import { isWorkLogEntry, readableWorkLog, sanitizeParams, toSettings, validateParams } from './validate';
 
 /** The slacking state. */
 export interface FishingState {
@@ -160,7 +160,7 @@ export function createStorageService(store: KeyValueStore, options: StorageServi
 
     const isPastDay = key < formatDateKey(new Date());
     const previous = isPastDay && isRecord(existing) ? existing : null;
-    const built = buildWorkLogEntry(getParams(), date, minutes, previous);
+    const built = buildWorkLogEntry(toSettings(getParams()), date, minutes, previous);
     const entry = composeEntry(built, !automatic, existing, Date.now());
 
     if (
@@ -186,7 +186,7 @@ export function createStorageService(store: KeyValueStore, options: StorageServi
       store.set(MANUAL_WORK_HISTORY_KEY, history);
     }
 
-    const settings = getParams();
+    const settings = toSettings(getParams());
     const progress = computeDayProgressByMinute(settings, date, getSlackingStart(getFishingState()), null);
     const built = buildWorkLogEntry(settings, date, progress.workedMinutes, null);
     const entry = composeEntry(built, false, existing, Date.now());

@@ -1,4 +1,4 @@
-// Validation and repair of the settings record.
+// Validation and repair of the settings record, and the settings as the engine reads them.
 
 import {
   DEFAULT_PARAMS,
@@ -14,7 +14,11 @@ import {
   isDateKeyShape,
   isRecord,
   nestsWithin,
+  readNumber,
+  toNonNegative,
+  type ExtraIncomeItem,
   type SalaryParams,
+  type Settings,
 } from '../engine';
 import { jsonCopy } from './json-copy';
 
@@ -48,12 +52,14 @@ export const PARAM_FIELDS: readonly (keyof SalaryParams)[] = Object.freeze(
   Object.keys(DEFAULT_PARAMS) as (keyof SalaryParams)[],
 );
 
+const JOB_KEYS = JOB_TYPES.map((job) => job.key);
+
 const CHOICES: ReadonlyArray<readonly [keyof SalaryParams, readonly string[]]> = [
   ['salaryType', SALARY_TYPES],
   ['scheduleType', SCHEDULE_TYPES],
   ['overtimeType', OVERTIME_TYPES],
   ['gender', GENDERS],
-  ['jobType', JOB_TYPES.map((job) => job.key)],
+  ['jobType', JOB_KEYS],
 ];
 
 const SWITCHES = ['hasLunch', 'isLeave', 'isOvertime'] as const;
@@ -291,4 +297,98 @@ export function sanitizeParams(stored: unknown, defaults: SalaryParams): SalaryP
       .map((item) => jsonCopy(item));
   }
   return result as unknown as SalaryParams;
+}
+
+const LEADING_DIGITS = /^\d+/;
+
+function leadingNumber(part: string | undefined): number {
+  const match = part === undefined ? null : LEADING_DIGITS.exec(part);
+  return match ? Number.parseInt(match[0], 10) : 0;
+}
+
+/**
+ * Minutes after midnight of an "HH:MM" text: the hours and the minutes each read from their
+ * leading digits, a part without digits counting 0 ("9:5" is 545, "18" is 1080); 0 for a value
+ * that is not text or is empty.
+ */
+export function parseTimeToMinutes(value: unknown): number {
+  if (typeof value !== 'string' || value === '') return 0;
+  const parts = value.split(':');
+  return leadingNumber(parts[0]) * 60 + leadingNumber(parts[1]);
+}
+
+/** The value when it is one of the choices, else the fallback. */
+function choiceOf<T extends string>(choices: readonly T[], value: unknown, fallback: T): T {
+  return choices.includes(value as T) ? (value as T) : fallback;
+}
+
+function isSoundIncome(item: unknown): item is ExtraIncomeItem {
+  if (!isRecord(item)) return false;
+  const { id, amount, note, date } = item;
+  return typeof id === 'string' && typeof amount === 'number' && Number.isFinite(amount) && typeof note === 'string' && typeof date === 'string';
+}
+
+/**
+ * The extra-income records as the month summary adds them up: the amount read as a number (0 when
+ * it is none), a missing date as "" (a record counted in every month); what is not a record, or
+ * has a date that is not text, counts nowhere and is left out. The list itself when every record
+ * is sound, as every stored one is, so that 10,000 records are not copied at each publish.
+ */
+function incomeOf(value: unknown): readonly ExtraIncomeItem[] {
+  if (!Array.isArray(value)) return [];
+  if (value.every(isSoundIncome)) return value;
+  const items: ExtraIncomeItem[] = [];
+  for (const item of value) {
+    if (!isRecord(item)) continue;
+    const { id, amount, note, date } = item;
+    if (date !== undefined && typeof date !== 'string') continue;
+    items.push({
+      id: typeof id === 'string' ? id : '',
+      amount: readNumber(amount),
+      note: typeof note === 'string' ? note : '',
+      date: date ?? '',
+    });
+  }
+  return items;
+}
+
+/**
+ * The settings as the engine reads them, from a settings record. A record that passed the checks
+ * converts field for field; a damaged or missing field is read as the engine has always read it:
+ * an amount as its number (a decimal text too, 0 when there is none), a damaged multiplier or
+ * overtime figure as its default, a time from its leading digits (0 when it is not text), lunch on
+ * unless `hasLunch` is false, the other switches on only when true, a choice that is none of its
+ * values as its default, a join date that is not shaped like a date key as none.
+ */
+export function toSettings(params: SalaryParams): Settings {
+  const p: JsonRecord = isRecord(params) ? params : {};
+  const restDates = p.restDates;
+  return {
+    salaryType: choiceOf(SALARY_TYPES, p.salaryType, DEFAULT_PARAMS.salaryType),
+    monthlySalary: readNumber(p.monthlySalary),
+    monthlyFund: readNumber(p.monthlyFund),
+    yearlyBonus: readNumber(p.yearlyBonus),
+    hourlySalary: readNumber(p.hourlySalary),
+    monthWorkedHours: readNumber(p.monthWorkedHours),
+    hasLunch: p.hasLunch !== false,
+    workStart: parseTimeToMinutes(p.workStart),
+    workEnd: parseTimeToMinutes(p.workEnd),
+    lunchStart: parseTimeToMinutes(p.lunchStart),
+    lunchEnd: parseTimeToMinutes(p.lunchEnd),
+    overtimeType: choiceOf(OVERTIME_TYPES, p.overtimeType, DEFAULT_PARAMS.overtimeType),
+    weekdayOvertimeRate: toNonNegative(p.weekdayOvertimeRate, DEFAULT_PARAMS.weekdayOvertimeRate),
+    weekendOvertimeRate: toNonNegative(p.weekendOvertimeRate, DEFAULT_PARAMS.weekendOvertimeRate),
+    holidayOvertimeRate: toNonNegative(p.holidayOvertimeRate, DEFAULT_PARAMS.holidayOvertimeRate),
+    overtimeHourly: toNonNegative(p.overtimeHourly, 0),
+    scheduleType: choiceOf(SCHEDULE_TYPES, p.scheduleType, DEFAULT_PARAMS.scheduleType),
+    payDay: readNumber(p.payDay),
+    joinDate: isDateKeyShape(p.joinDate) ? p.joinDate : null,
+    isOvertime: p.isOvertime === true,
+    overtimeHours: toNonNegative(p.overtimeHours, 0),
+    isLeave: p.isLeave === true,
+    extraIncome: incomeOf(p.extraIncome),
+    jobType: choiceOf(JOB_KEYS, p.jobType, DEFAULT_PARAMS.jobType),
+    gender: choiceOf(GENDERS, p.gender, DEFAULT_PARAMS.gender),
+    restDates: Array.isArray(restDates) ? restDates.filter((date): date is string => typeof date === 'string') : [],
+  };
 }

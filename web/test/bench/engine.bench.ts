@@ -6,8 +6,11 @@ import type { WorkLog } from '../../src/engine/types';
 import { computeDayProgressPrecise } from '../../src/engine/progress';
 import { getMonthSummary } from '../../src/engine/records';
 import { createDefaultParams } from '../../src/engine/settings';
+import { toSettings } from '../../src/store/validate';
 
-const settings = { ...createDefaultParams(), monthlySalary: 10000, isOvertime: true };
+// The settings as the screens hold them: converted once, when they are published.
+const params = { ...createDefaultParams(), monthlySalary: 10000, isOvertime: true };
+const settings = toSettings(params);
 const now = new Date(2026, 2, 31, 19, 30, 12, 345);
 
 // A recorded month: every day before today, alternating typed and sampled entries.
@@ -28,15 +31,15 @@ const fullMonth: WorkLog = { ...workLog };
 }
 
 // 10,000 extra-income records over ten years, a few of them in the current month.
-const withExtraIncome = {
-  ...settings,
+const withExtraIncome = toSettings({
+  ...params,
   extraIncome: Array.from({ length: 10_000 }, (_, i) => ({
     id: String(1_700_000_000_000 + i),
     amount: 50 + (i % 997),
     note: `提成 ${i}`,
     date: new Date(2016, 3, 1 + Math.floor((i * 3650) / 10_000), 12).toISOString().slice(0, 10),
   })),
-};
+});
 
 describe('engine', () => {
   bench('computeDayProgressPrecise (defaults, overtime)', () => {

@@ -2,9 +2,10 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
-import { createDefaultParams, JOB_TYPES, type Gender, type SalaryParams } from '../../src/engine/settings';
+import { JOB_TYPES, type Gender } from '../../src/engine/settings';
 import type { DayState } from '../../src/engine/progress';
 import { getWorkerState } from '../../src/engine/worker';
+import { settingsOf } from './settings-of';
 
 const PUBLIC_DIR = fileURLToPath(new URL('../../public/', import.meta.url));
 const GENDERS: Gender[] = ['男', '女'];
@@ -32,7 +33,7 @@ const MOMENTS: [string, Date, DayState, boolean][] = [
 function allWorkers(): { expectedId: string; id: string; imgPath: string }[] {
   return JOB_TYPES.flatMap((job) =>
     GENDERS.flatMap((gender) => {
-      const p: SalaryParams = { ...createDefaultParams(), jobType: job.key, gender };
+      const p = settingsOf({ jobType: job.key, gender });
       return MOMENTS.map(([expectedId, now, state, slacking]) => ({ expectedId, ...getWorkerState(p, now, state, slacking) }));
     }),
   );

@@ -10,7 +10,7 @@ import {
   getMonthSummary,
   getScheduleName,
   getSlackingStart,
-  type SalaryParams,
+  type Settings,
   type WorkLog,
 } from '../../engine';
 import type { FishingState } from '../../store';
@@ -32,7 +32,7 @@ export interface BalanceFigures {
 }
 
 export function computeBalance(
-  settings: SalaryParams,
+  settings: Settings,
   workLog: WorkLog,
   slackingState: FishingState,
   now: Date,

@@ -4,7 +4,7 @@ import {
   formatDuration,
   makeDateKey,
   type CalendarCell,
-  type SalaryParams,
+  type Settings,
   type WorkLogEntry,
 } from '../../engine';
 
@@ -16,7 +16,7 @@ export function chooseCell(cell: CalendarCell): ChosenDay {
 }
 
 /** Today's cell, built from the stored entry of today (read afresh by the caller). */
-export function todayCell(now: Date, settings: SalaryParams, entry: WorkLogEntry | null | undefined): ChosenDay {
+export function todayCell(now: Date, settings: Settings, entry: WorkLogEntry | null | undefined): ChosenDay {
   const year = now.getFullYear();
   const month = now.getMonth() + 1;
   const day = now.getDate();

@@ -22,7 +22,7 @@ import {
   getWorkerState,
   type DayProgress,
   type DayState,
-  type SalaryParams,
+  type Settings,
   type WorkLog,
   type WorkLogEntry,
 } from '../../engine';
@@ -38,7 +38,7 @@ export function isTypedRecord(entry: WorkLogEntry | null | undefined): boolean {
 
 export type DayTagType = 'workday' | 'holiday' | 'weekend' | 'weekday';
 
-export function dayTag(settings: SalaryParams, now: Date): { type: DayTagType; label: string } {
+export function dayTag(settings: Settings, now: Date): { type: DayTagType; label: string } {
   if (getCalendarDayType(now) === 'workday') return { type: 'workday', label: '补班日' };
   const kind = getPayDayKind(settings, now);
   if (kind === 'statutory') return { type: 'holiday', label: '法定节日' };
@@ -76,9 +76,8 @@ export function earnedLabel(state: DayState): string {
   return '此刻已赚';
 }
 
-export function overtimeLine(settings: SalaryParams, now: Date): string {
-  const limit = settings.overtimeHours;
-  const hours = typeof limit === 'number' && Number.isFinite(limit) && limit !== 0 ? limit : 0;
+export function overtimeLine(settings: Settings, now: Date): string {
+  const hours = settings.overtimeHours;
   const hoursPart = hours > 0 ? `（${formatPlain(hours)}小时）` : '';
   if (settings.overtimeType === 'rate') {
     const kind = getPayDayKind(settings, now);
@@ -97,13 +96,13 @@ export function overtimeLine(settings: SalaryParams, now: Date): string {
 }
 
 /** The overtime switch can be used unless overtime is paid by the hour at no pay. */
-export function overtimeDisabled(settings: SalaryParams): boolean {
+export function overtimeDisabled(settings: Settings): boolean {
   return settings.overtimeType === 'hour' && !(settings.overtimeHourly > 0);
 }
 
 /** "加班 N 小时" on the overtime card, or the empty text when no limit is set. */
-export function overtimeHoursText(settings: SalaryParams): string {
-  return settings.isOvertime === true && settings.overtimeHours > 0 ? `加班 ${formatPlain(settings.overtimeHours)} 小时` : '';
+export function overtimeHoursText(settings: Settings): string {
+  return settings.isOvertime && settings.overtimeHours > 0 ? `加班 ${formatPlain(settings.overtimeHours)} 小时` : '';
 }
 
 export function progressPercent(workedMinutes: number, dailyMinutes: number): number {
@@ -149,7 +148,7 @@ export interface HomeModel {
 }
 
 export function computeHomeModel(
-  settings: SalaryParams,
+  settings: Settings,
   slackingState: FishingState,
   log: WorkLog,
   now: Date,
@@ -177,7 +176,7 @@ export function computeHomeModel(
   const tag = dayTag(settings, now);
   const worker = getWorkerState(settings, now, progress.state, slacking);
   const slogan = getSlogan(settings, now, progress.state, worker.name, slacking);
-  const restToday = Array.isArray(settings.restDates) && settings.restDates.includes(formatDateKey(now));
+  const restToday = settings.restDates.includes(formatDateKey(now));
 
   return {
     progress,
@@ -194,7 +193,7 @@ export function computeHomeModel(
     minuteText: `¥${formatFixed(perMinute, 4)}`,
     dailyText: `¥${formatMoney(dailyPay)}（${formatFixed(dailyHours, 2)}小时）`,
     overtimeLine: overtimeLine(settings, now),
-    overtimeShown: settings.isOvertime === true,
+    overtimeShown: settings.isOvertime,
     overtimeDisabled: overtimeDisabled(settings),
     slacking,
     statusText: statusText(progress.state, slacking, restToday),

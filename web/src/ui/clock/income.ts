@@ -8,7 +8,7 @@ import {
   getRecordAmount,
   hasOwn,
   makeDateKey,
-  type SalaryParams,
+  type Settings,
   type WorkLog,
 } from '../../engine';
 
@@ -55,7 +55,7 @@ export function compactMoney(amount: number): string {
  * today's live amount, nothing after today. Heights are relative to the best day, at least 2 %
  * once any day earned something.
  */
-export function buildIncomeBars(settings: SalaryParams, now: Date, log: WorkLog, slackingStart: number): IncomeChart {
+export function buildIncomeBars(settings: Settings, now: Date, log: WorkLog, slackingStart: number): IncomeChart {
   const year = now.getFullYear();
   const month = now.getMonth() + 1;
   const monthDays = daysInMonth(year, month);

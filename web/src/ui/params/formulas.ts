@@ -10,6 +10,7 @@ import {
   getScheduleName,
   getWorkDaysPerMonth,
   type SalaryParams,
+  type Settings,
 } from '../../engine';
 
 /**
@@ -36,8 +37,8 @@ export interface FormulaTexts {
   hourlyText: string;
 }
 
-/** The formula box texts and the hourly-pay field's text for a settings record. */
-export function formulaTexts(settings: SalaryParams): FormulaTexts {
+/** The formula box texts and the hourly-pay field's text for the settings. */
+export function formulaTexts(settings: Settings): FormulaTexts {
   const rate = getHourlyRate(settings);
   const minuteRate = getMinuteRate(settings);
   const dailyHours = getDailyWorkMinutes(settings) / 60;
@@ -62,12 +63,12 @@ export function formulaTexts(settings: SalaryParams): FormulaTexts {
       : '有效工作时长=下班时间-上班时间（无午休）';
   const dailyLine = '每日有效 ' + formatFixed(dailyHours, 2) + ' 小时 · 日薪 ¥' + formatFixed(dayPay, 2);
 
-  return { rateLine, hoursLines: [lunchLine, dailyLine], hourlyText: hourlyFieldText(settings) };
+  return { rateLine, hoursLines: [lunchLine, dailyLine], hourlyText: hourlyFieldText(settings.hourlySalary) };
 }
 
 /** The hourly pay with one decimal, 0 when there is none. */
-function hourlyFieldText(settings: SalaryParams): string {
-  return formatFixed(typeof settings.hourlySalary === 'number' ? settings.hourlySalary : 0, 1);
+function hourlyFieldText(hourlySalary: unknown): string {
+  return formatFixed(typeof hourlySalary === 'number' ? hourlySalary : 0, 1);
 }
 
 const DECIMAL_FIELDS = [
@@ -100,6 +101,6 @@ export function fieldTexts(settings: SalaryParams): Record<TextField, string> & 
     const value: unknown = settings[field];
     texts[field] = typeof value === 'number' ? formatPlain(value) : typeof value === 'string' ? value : '';
   }
-  texts.hourlySalary = hourlyFieldText(settings);
+  texts.hourlySalary = hourlyFieldText(settings.hourlySalary);
   return texts;
 }

@@ -10,6 +10,7 @@ import {
   isOfficialHoliday,
 } from '../../../src/engine/calendar';
 import type { ScheduleType } from '../../../src/engine/settings';
+import { settingsFromNothing, settingsOf } from '../settings-of';
 
 /** Local noon of a date key. */
 function at(key: string, hours = 12, minutes = 0): Date {
@@ -114,6 +115,7 @@ describe('official marks and calendar type', () => {
 });
 
 const PATTERNS: ScheduleType[] = ['double', 'single', 'alt'];
+const ALT = settingsOf({ scheduleType: 'alt' });
 
 describe('getPayDayKind', () => {
   it.each([
@@ -133,14 +135,14 @@ describe('getPayDayKind', () => {
     ['2028-01-01', 'rest', 'workday', 'rest'], // Saturday in week 103
     ['2024-10-01', 'workday', 'workday', 'workday'], // no table for 2024
   ])('%s: double %s, single %s, alt %s', (key, double, single, alt) => {
-    const kinds = PATTERNS.map((scheduleType) => getPayDayKind({ scheduleType }, at(key)));
+    const kinds = PATTERNS.map((scheduleType) => getPayDayKind(settingsOf({ scheduleType }), at(key)));
     expect(kinds).toEqual([double, single, alt]);
   });
 
   it('treats an unknown rest pattern like two rest days', () => {
-    expect(getPayDayKind({ scheduleType: 'weekly' as ScheduleType }, at('2026-03-07'))).toBe('rest');
-    expect(getPayDayKind(undefined, at('2026-03-07'))).toBe('rest');
-    expect(getPayDayKind(null, at('2026-03-09'))).toBe('workday');
+    expect(getPayDayKind(settingsOf({ scheduleType: 'weekly' as ScheduleType }), at('2026-03-07'))).toBe('rest');
+    expect(getPayDayKind(settingsFromNothing(undefined), at('2026-03-07'))).toBe('rest');
+    expect(getPayDayKind(settingsFromNothing(null), at('2026-03-09'))).toBe('workday');
   });
 
   it.each([
@@ -157,7 +159,7 @@ describe('getPayDayKind', () => {
     ['2028-01-08', 'workday'],
     ['2020-01-04', 'workday'], // 314 weeks before 2026-01-10
   ])('alternating Saturdays: %s is %s', (key, kind) => {
-    expect(getPayDayKind({ scheduleType: 'alt' }, at(key))).toBe(kind);
+    expect(getPayDayKind(ALT, at(key))).toBe(kind);
   });
 
   it('alternates every Saturday for years on both sides of the anchor, at any hour', () => {
@@ -169,9 +171,9 @@ describe('getPayDayKind', () => {
       for (let i = 0; i < 260; i += 1) {
         const tables = getHolidayTable(day.getFullYear());
         if (!(formatDateKey(day) in tables)) {
-          expect(getPayDayKind({ scheduleType: 'alt' }, day), formatDateKey(day)).toBe(expected);
+          expect(getPayDayKind(ALT, day), formatDateKey(day)).toBe(expected);
           const late = new Date(day.getFullYear(), day.getMonth(), day.getDate(), 23, 59);
-          expect(getPayDayKind({ scheduleType: 'alt' }, late)).toBe(expected);
+          expect(getPayDayKind(ALT, late)).toBe(expected);
         }
         day.setDate(day.getDate() + step);
         expected = expected === 'workday' ? 'rest' : 'workday';
@@ -182,14 +184,15 @@ describe('getPayDayKind', () => {
   it('the local date decides, from 00:00 to 23:59', () => {
     for (const key of ['2026-02-16', '2026-01-04', '2026-03-07', '2026-03-08', '2026-11-01', '2026-01-10']) {
       for (const pattern of PATTERNS) {
-        expect(getPayDayKind({ scheduleType: pattern }, at(key, 0, 0))).toBe(getPayDayKind({ scheduleType: pattern }, at(key, 23, 59)));
+        const p = settingsOf({ scheduleType: pattern });
+        expect(getPayDayKind(p, at(key, 0, 0))).toBe(getPayDayKind(p, at(key, 23, 59)));
       }
       expect(getCalendarDayType(at(key, 0, 0))).toBe(getCalendarDayType(at(key, 23, 59)));
     }
   });
 
   it('does not fail on an invalid date', () => {
-    expect(() => getPayDayKind({ scheduleType: 'alt' }, new Date(Number.NaN))).not.toThrow();
+    expect(() => getPayDayKind(ALT, new Date(Number.NaN))).not.toThrow();
     expect(getCalendarDayType(new Date(Number.NaN))).toBe('weekday');
   });
 });

@@ -8,10 +8,11 @@ import {
   makeDateKey,
   type CalendarCell,
 } from '../../../src/engine/grid';
-import { createDefaultParams, type SalaryParams, type ScheduleType } from '../../../src/engine/settings';
+import type { ScheduleType, Settings } from '../../../src/engine/settings';
 import type { WorkLog } from '../../../src/engine/types';
+import { settingsFromNothing, settingsOf } from '../settings-of';
 
-const settings = (scheduleType: ScheduleType = 'double'): SalaryParams => ({ ...createDefaultParams(), scheduleType });
+const settings = (scheduleType: ScheduleType = 'double'): Settings => settingsOf({ scheduleType });
 const NOW = new Date(2026, 2, 4, 10);
 
 const keys = (cells: CalendarCell[], inMonth: boolean) => cells.filter((c) => c.inMonth === inMonth).map((c) => c.key);
@@ -77,7 +78,7 @@ describe('buildMonthGrid', () => {
 
   it('does not fail on damaged arguments', () => {
     expect(buildMonthGrid(Number.NaN, 3, {}, NOW, settings())).toEqual([]);
-    expect(buildMonthGrid(2026, 3, null as unknown as WorkLog, new Date(Number.NaN), undefined)).toHaveLength(42);
+    expect(buildMonthGrid(2026, 3, null as unknown as WorkLog, new Date(Number.NaN), settingsFromNothing(undefined))).toHaveLength(42);
   });
 });
 
@@ -103,7 +104,7 @@ describe('getCalendarDayLabel', () => {
   });
 
   it('ignores restDates and the leave flag', () => {
-    const p = { ...settings(), restDates: ['2026-03-09'], isLeave: true };
+    const p = settingsOf({ restDates: ['2026-03-09'], isLeave: true });
     expect(getCalendarDayLabel(2026, 3, 9, p)).toEqual({ type: 'weekday', label: '' });
   });
 });

@@ -7,7 +7,7 @@ describe('engine entry point', () => {
       'DEFAULT_PARAMS', 'WORK_DAYS_PER_MONTH', 'JOB_TYPES', 'getJobPreset',
       'formatDateKey', 'HOLIDAY_CALENDAR', 'STATUTORY_HOLIDAYS', 'getHolidayTable', 'isOfficialHoliday',
       'isMakeupWorkday', 'getCalendarDayType', 'getPayDayKind',
-      'parseTimeToMinutes', 'getDailyWorkMinutes', 'getLunchMinutes', 'getMonthlyIncome', 'getHourlyRate',
+      'getDailyWorkMinutes', 'getLunchMinutes', 'getMonthlyIncome', 'getHourlyRate',
       'getMinuteRate', 'toNonNegative', 'getOvertimeHourlyRate', 'isOnOrAfterJoinDate', 'resolveClockTime',
       'secondsExcludingLunch', 'computeDayProgress', 'applyManualRecord', 'computeDayProgressByMinute',
       'computeDayProgressPrecise', 'getSecondsUntilWorkEnd', 'getSecondsUntilWorkStart',

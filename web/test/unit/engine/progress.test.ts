@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { createDefaultParams, type SalaryParams } from '../../../src/engine/settings';
+import type { SalaryParams, Settings } from '../../../src/engine/settings';
 import {
   applyManualRecord,
   computeDayProgress,
@@ -14,11 +14,12 @@ import {
   type DayProgress,
 } from '../../../src/engine/progress';
 import type { WorkLogEntry } from '../../../src/engine/types';
+import { settingsFromNothing, settingsOf } from '../settings-of';
 
 const RATE = 57.47126436781609;
 
-function settings(overrides: Partial<SalaryParams> = {}): SalaryParams {
-  return { ...createDefaultParams(), monthlySalary: 10000, ...overrides };
+function settings(overrides: Partial<SalaryParams> = {}): Settings {
+  return settingsOf({ monthlySalary: 10000, ...overrides });
 }
 
 /** A time on Wednesday 2026-03-04, an ordinary working day. */
@@ -249,7 +250,7 @@ describe('countdowns', () => {
 describe('damaged settings', () => {
   it('never throws and gives numbers', () => {
     const damaged = { workStart: 5, workEnd: null, hasLunch: 'no', isOvertime: true, overtimeHours: 'x' } as unknown as SalaryParams;
-    for (const p of [damaged, undefined, null, {} as SalaryParams]) {
+    for (const p of [damaged, undefined, null, {}].map(settingsFromNothing)) {
       const progress = computeDayProgressPrecise(p, wed(10));
       expect(Number.isFinite(progress.earnedAmount)).toBe(true);
       expect(Number.isFinite(progress.workedSeconds)).toBe(true);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { createDefaultParams, type SalaryParams } from '../../../src/engine/settings';
+import type { SalaryParams, Settings } from '../../../src/engine/settings';
 import {
   getDailyWorkMinutes,
   getHourlyRate,
@@ -8,37 +8,17 @@ import {
   getMonthlyIncome,
   getOvertimeHourlyRate,
   isOnOrAfterJoinDate,
-  parseTimeToMinutes,
 } from '../../../src/engine/rates';
 import { toNonNegative } from '../../../src/engine/values';
+import { settingsFromNothing, settingsOf } from '../settings-of';
 
-function settings(overrides: Partial<SalaryParams> = {}): SalaryParams {
-  return { ...createDefaultParams(), monthlySalary: 10000, ...overrides };
+function settings(overrides: Partial<SalaryParams> = {}): Settings {
+  return settingsOf({ monthlySalary: 10000, ...overrides });
 }
 
 const WEDNESDAY = new Date(2026, 2, 4, 12); // ordinary working day
 const SUNDAY = new Date(2026, 2, 8, 12); // ordinary rest day
 const STATUTORY = new Date(2026, 1, 16, 12); // Spring Festival
-
-describe('parseTimeToMinutes', () => {
-  it.each<[unknown, number]>([
-    ['09:30', 570],
-    ['18:00', 1080],
-    ['18', 1080],
-    ['00:00', 0],
-    ['23:59', 1439],
-    ['9:5', 545],
-    ['08:30:59', 510],
-    ['ab:cd', 0],
-    ['12:xx', 720],
-    ['', 0],
-    [undefined, 0],
-    [null, 0],
-    [900, 0],
-  ])('%s gives %d', (text, minutes) => {
-    expect(parseTimeToMinutes(text)).toBe(minutes);
-  });
-});
 
 describe('working day and lunch', () => {
   it.each<[Partial<SalaryParams>, number, number]>([
@@ -86,8 +66,8 @@ describe('rates', () => {
   });
 
   it('survives a missing record', () => {
-    expect(getHourlyRate(undefined)).toBe(0);
-    expect(getDailyWorkMinutes(null)).toBe(0);
+    expect(getHourlyRate(settingsFromNothing(undefined))).toBe(0);
+    expect(getDailyWorkMinutes(settingsFromNothing(null))).toBe(0);
   });
 });
 

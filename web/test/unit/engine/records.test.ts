@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { createDefaultParams, type SalaryParams } from '../../../src/engine/settings';
+import type { SalaryParams, Settings } from '../../../src/engine/settings';
 import { computeDayProgressPrecise } from '../../../src/engine/progress';
 import {
   buildWorkLogEntry,
@@ -10,12 +10,13 @@ import {
   getRecordAmount,
 } from '../../../src/engine/records';
 import type { BillingSnapshot, WorkLog, WorkLogEntry } from '../../../src/engine/types';
+import { settingsFromNothing, settingsOf } from '../settings-of';
 
 const RATE = 57.47126436781609;
 const FULL_DAY = 8 * RATE;
 
-function settings(overrides: Partial<SalaryParams> = {}): SalaryParams {
-  return { ...createDefaultParams(), monthlySalary: 10000, ...overrides };
+function settings(overrides: Partial<SalaryParams> = {}): Settings {
+  return settingsOf({ monthlySalary: 10000, ...overrides });
 }
 
 function at(key: string, h = 12, m = 0): Date {
@@ -250,7 +251,7 @@ describe('getMonthSummary with damaged input', () => {
       const summary = getMonthSummary(settings(), at('2026-03-04', 10), log as unknown as WorkLog);
       expect(Number.isFinite(summary.monthAmount)).toBe(true);
     }
-    expect(getMonthSummary(undefined, at('2026-03-04', 10)).monthAmount).toBe(0);
+    expect(getMonthSummary(settingsFromNothing(undefined), at('2026-03-04', 10)).monthAmount).toBe(0);
   });
 });
 

@@ -10,6 +10,7 @@ import {
   type SalaryParams,
 } from '../../../src/engine/settings';
 import { getDailyWorkMinutes } from '../../../src/engine/rates';
+import { settingsOf } from '../settings-of';
 
 describe('DEFAULT_PARAMS', () => {
   it('holds the 25 defaults in record order and no restDates', () => {
@@ -104,7 +105,7 @@ describe('job presets', () => {
     ['delivery', 660],
     ['transport', 660],
   ])('%s presets an effective day of %d minutes', (key, minutes) => {
-    expect(getDailyWorkMinutes({ ...DEFAULT_PARAMS, ...getJobPreset(key) })).toBe(minutes);
+    expect(getDailyWorkMinutes(settingsOf(getJobPreset(key)))).toBe(minutes);
   });
 
   it('delivery switches lunch off but keeps the lunch times', () => {

@@ -1,10 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { createDefaultParams, type SalaryParams } from '../../../src/engine/settings';
+import type { SalaryParams, Settings } from '../../../src/engine/settings';
 import { computeDayProgressByMinute, type DayState } from '../../../src/engine/progress';
 import { getFallbackPicture, getSlogan, getWorkerState } from '../../../src/engine/worker';
+import { settingsFromNothing, settingsOf } from '../settings-of';
 
-function settings(overrides: Partial<SalaryParams> = {}): SalaryParams {
-  return { ...createDefaultParams(), monthlySalary: 10000, ...overrides };
+function settings(overrides: Partial<SalaryParams> = {}): Settings {
+  return settingsOf({ monthlySalary: 10000, ...overrides });
 }
 
 /** Wednesday 2026-03-04, an ordinary working day. */
@@ -21,7 +22,7 @@ function statutory(h: number, m = 0): Date {
 }
 
 /** The picture the home screen shows: the day state comes from the minute progress, as it does there. */
-function pictureAt(p: SalaryParams, now: Date, slacking = false): string {
+function pictureAt(p: Settings, now: Date, slacking = false): string {
   return getWorkerState(p, now, computeDayProgressByMinute(p, now, 0).state, slacking).id;
 }
 
@@ -97,7 +98,7 @@ describe('worker picture without a lunch rule', () => {
     expect(pictureAt(noLunch, now)).toBe(id);
   });
 
-  it.each<[string, SalaryParams]>([
+  it.each<[string, Settings]>([
     ['hasLunch false', noLunch],
     ['a lunch that starts before workStart', settings({ workStart: '09:00', lunchStart: '08:00', lunchEnd: '09:30' })],
   ])('never shows the eating picture with %s', (_name, p) => {
@@ -250,7 +251,8 @@ describe('messages while working', () => {
     ['delivery', '忙里偷闲，坐下歇歇脚吧'],
     ['transport', '忙里偷闲，坐下歇歇脚吧'],
     ['construction', '注意安全，及时补充水分'],
-    ['', '起来活动一下，喝口水吧'],
+    // A job type that is none of the six keys reads as the default job, as the repair makes it.
+    ['', OFFICE_TIP],
   ])('gives the %s job its tip', (jobType, tip) => {
     const p = settings({ jobType: jobType as SalaryParams['jobType'] });
     expect(getSlogan(p, wed(9, 2), 'working', '工作中', false)).toEqual(drink(tip));
@@ -275,8 +277,8 @@ describe('messages while working', () => {
 describe('damaged input', () => {
   it('never fails on an invalid clock or an empty record', () => {
     const invalid = new Date(Number.NaN);
-    expect(getWorkerState({}, invalid, 'working', false).imgPath).toBe('/assets/workers/office/01-男-精神满满.webp');
-    expect(getSlogan({}, invalid, 'working', '', false)).toEqual({ text: '专注工作的你最棒', sub: '' });
-    expect(getSlogan(null, invalid, 'after', '', false)).toEqual({ text: '辛苦啦，今天也努力了呢', sub: '愿你的每一秒都被温柔以待' });
+    expect(getWorkerState(settingsFromNothing({}), invalid, 'working', false).imgPath).toBe('/assets/workers/office/01-男-精神满满.webp');
+    expect(getSlogan(settingsFromNothing({}), invalid, 'working', '', false)).toEqual({ text: '专注工作的你最棒', sub: '' });
+    expect(getSlogan(settingsFromNothing(null), invalid, 'after', '', false)).toEqual({ text: '辛苦啦，今天也努力了呢', sub: '愿你的每一秒都被温柔以待' });
   });
 });

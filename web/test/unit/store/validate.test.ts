@@ -1,6 +1,14 @@
 import { describe, expect, it, vi } from 'vitest';
 import fc from 'fast-check';
-import { DEFAULT_PARAMS, MAX_RECORD_DEPTH, buildWorkLogEntry, getMonthSummary, nestsWithin, type SalaryParams } from '../../../src/engine';
+import {
+  DEFAULT_PARAMS,
+  MAX_RECORD_DEPTH,
+  buildWorkLogEntry,
+  getMonthSummary,
+  nestsWithin,
+  type SalaryParams,
+  type Settings,
+} from '../../../src/engine';
 import { isWishItem } from '../../../src/store/wish';
 import { DEEP_CASES, deepValue } from '../../deep-values';
 import {
@@ -8,8 +16,10 @@ import {
   isValidDateKey,
   isValidExtraIncome,
   isWorkLogEntry,
+  parseTimeToMinutes,
   readableWorkLog,
   sanitizeParams,
+  toSettings,
   validateParams,
 } from '../../../src/store/validate';
 
@@ -478,11 +488,11 @@ describe('readable days of the work log', () => {
       expect(validateParams(settings)).toBeNull();
       const log: Record<string, unknown> = {};
       for (const date of dates) {
-        const day = buildWorkLogEntry(settings, date, 1440);
+        const day = buildWorkLogEntry(toSettings(settings), date, 1440);
         expect(isWorkLogEntry(day)).toBe(true);
         log[`2026-03-${String(date.getDate() + 10)}`] = { ...day, billing: { ...day.billing, rest: false } };
       }
-      const summary = getMonthSummary(settings, new Date(2026, 2, 31, 23), log as never);
+      const summary = getMonthSummary(toSettings(settings), new Date(2026, 2, 31, 23), log as never);
       expect(Number.isFinite(summary.monthAmount)).toBe(true);
       expect(Number.isFinite(summary.workHours)).toBe(true);
     }
@@ -550,6 +560,193 @@ describe('records nested too deep', () => {
       const stored = record({ monthlySalary: deep(), payDay: 20, restDates: [deep(), '2025-03-03'], extraIncome: items, extra: deep() });
       expect(sanitizeParams(stored, defaults)).toEqual({ ...defaults, payDay: 20, extraIncome: [goodItem], restDates: ['2025-03-03'] });
       expect(sanitizeParams(deep(), defaults)).toEqual(defaults);
+    });
+  });
+});
+
+describe('parseTimeToMinutes', () => {
+  it.each<[unknown, number]>([
+    ['09:30', 570],
+    ['18:00', 1080],
+    ['18', 1080],
+    ['00:00', 0],
+    ['23:59', 1439],
+    ['9:5', 545],
+    ['08:30:59', 510],
+    ['ab:cd', 0],
+    ['12:xx', 720],
+    ['', 0],
+    [undefined, 0],
+    [null, 0],
+    [900, 0],
+  ])('%s gives %d', (text, minutes) => {
+    expect(parseTimeToMinutes(text)).toBe(minutes);
+  });
+});
+
+describe('settings as the engine reads them', () => {
+  const DEFAULT_SETTINGS: Settings = {
+    salaryType: 'monthly',
+    monthlySalary: 0,
+    monthlyFund: 0,
+    yearlyBonus: 0,
+    hourlySalary: 0,
+    monthWorkedHours: 0,
+    hasLunch: true,
+    workStart: 540,
+    workEnd: 1080,
+    lunchStart: 720,
+    lunchEnd: 780,
+    overtimeType: 'rate',
+    weekdayOvertimeRate: 1.5,
+    weekendOvertimeRate: 2,
+    holidayOvertimeRate: 3,
+    overtimeHourly: 0,
+    scheduleType: 'double',
+    payDay: 15,
+    joinDate: null,
+    isOvertime: false,
+    overtimeHours: 0,
+    isLeave: false,
+    extraIncome: [],
+    jobType: 'office',
+    gender: '男',
+    restDates: [],
+  };
+
+  const convert = (changes: Record<string, unknown>) => toSettings(record(changes) as unknown as SalaryParams);
+
+  it('converts a record that passes the checks field for field: the times to minutes, the join date as it is', () => {
+    const fields = {
+      salaryType: 'hourly',
+      monthlySalary: 8000,
+      monthlyFund: 1200,
+      yearlyBonus: 24000,
+      hourlySalary: 42.5,
+      monthWorkedHours: 12,
+      hasLunch: false,
+      overtimeType: 'hour',
+      weekdayOvertimeRate: 1.25,
+      weekendOvertimeRate: 0,
+      holidayOvertimeRate: 3.5,
+      overtimeHourly: 60,
+      scheduleType: 'alt',
+      payDay: 31,
+      joinDate: '2025-03-01',
+      isOvertime: true,
+      overtimeHours: 2.5,
+      isLeave: true,
+      extraIncome: [goodItem],
+      jobType: 'delivery',
+      gender: '女',
+      restDates: ['2025-03-08', '2025-03-09'],
+    } as const;
+    const params = record({ ...fields, workStart: '08:30', workEnd: '17:45', lunchStart: '11:50', lunchEnd: '12:40' });
+    expect(validateParams(params)).toBeNull();
+    expect(toSettings(params as unknown as SalaryParams)).toStrictEqual({
+      ...fields,
+      workStart: 510,
+      workEnd: 1065,
+      lunchStart: 710,
+      lunchEnd: 760,
+    });
+    expect(toSettings(defaults)).toStrictEqual(DEFAULT_SETTINGS);
+  });
+
+  it('takes a sound extra-income list as it is, without copying its records', () => {
+    const params = record({ extraIncome: [goodItem, { ...goodItem, id: '2', date: '2025-04-01' }] }) as unknown as SalaryParams;
+    expect(toSettings(params).extraIncome).toBe(params.extraIncome);
+  });
+
+  it.each<[string, Record<string, unknown>, Partial<Settings>]>([
+    // Times of day, read from the leading digits of the hours and the minutes.
+    ['a time written "8:5"', { workStart: '8:5' }, { workStart: 485 }],
+    ['a time of hours alone', { workEnd: '18' }, { workEnd: 1080 }],
+    ['a time with seconds', { lunchStart: '08:30:59' }, { lunchStart: 510 }],
+    ['a time without digits', { lunchEnd: 'ab:cd' }, { lunchEnd: 0 }],
+    ['an empty time', { workStart: '' }, { workStart: 0 }],
+    ['a missing time', { workEnd: undefined }, { workEnd: 0 }],
+    ['a time that is a number', { workStart: 900 }, { workStart: 0 }],
+    ['a working day that ends before it starts', { workStart: '18:00', workEnd: '09:00' }, { workStart: 1080, workEnd: 540 }],
+    // Amounts and hours: a number as it is, a decimal text as its number, anything else 0.
+    ['a text amount', { monthlySalary: '8000' }, { monthlySalary: 8000 }],
+    ['a text that holds no number', { monthlySalary: 'lots' }, { monthlySalary: 0 }],
+    ['a negative amount', { yearlyBonus: -12 }, { yearlyBonus: -12 }],
+    ['an amount of null', { monthlyFund: null }, { monthlyFund: 0 }],
+    ['a missing hourly pay', { hourlySalary: undefined }, { hourlySalary: 0 }],
+    ['an infinite hour count', { monthWorkedHours: Number.POSITIVE_INFINITY }, { monthWorkedHours: 0 }],
+    ['a text pay day', { payDay: '10' }, { payDay: 10 }],
+    ['a missing pay day', { payDay: undefined }, { payDay: 0 }],
+    // Multipliers and overtime: at least 0, a damaged one its default.
+    ['a text multiplier', { weekendOvertimeRate: '2.5' }, { weekendOvertimeRate: 2.5 }],
+    ['a multiplier of 0', { weekendOvertimeRate: 0 }, { weekendOvertimeRate: 0 }],
+    ['a negative multiplier', { weekdayOvertimeRate: -1 }, { weekdayOvertimeRate: 1.5 }],
+    ['a missing multiplier', { holidayOvertimeRate: undefined }, { holidayOvertimeRate: 3 }],
+    ['a negative overtime pay', { overtimeHourly: -5 }, { overtimeHourly: 0 }],
+    ['an overtime limit as text', { overtimeHours: 'x' }, { overtimeHours: 0 }],
+    // Switches: lunch is on unless it is false, the others are on only when true.
+    ['a missing lunch switch', { hasLunch: undefined }, { hasLunch: true }],
+    ['a lunch switch as text', { hasLunch: 'no' }, { hasLunch: true }],
+    ['an overtime switch of 1', { isOvertime: 1 }, { isOvertime: false }],
+    ['a leave flag as text', { isLeave: 'true' }, { isLeave: false }],
+    // Choices: none of the values gives the default.
+    ['an unknown rest pattern', { scheduleType: 'weekly' }, { scheduleType: 'double' }],
+    ['a missing pay type', { salaryType: undefined }, { salaryType: 'monthly' }],
+    ['an unknown overtime type', { overtimeType: 'x' }, { overtimeType: 'rate' }],
+    ['an empty job type', { jobType: '' }, { jobType: 'office' }],
+    ['a gender that is not 女', { gender: 'x' }, { gender: '男' }],
+    // The join date: a date key, or none.
+    ['a join date', { joinDate: '2026-03-05' }, { joinDate: '2026-03-05' }],
+    ['no join date', { joinDate: '' }, { joinDate: null }],
+    ['a join date without two-digit fields', { joinDate: '2026-3-5' }, { joinDate: null }],
+    ['a join date that is no date', { joinDate: 'next week' }, { joinDate: null }],
+    ['a missing join date', { joinDate: undefined }, { joinDate: null }],
+    // Lists: always a list, of what the engine can read.
+    ['rest days that are not a list', { restDates: '2026-03-04' }, { restDates: [] }],
+    ['rest days with members that are not text', { restDates: ['2026-03-04', 5, null] }, { restDates: ['2026-03-04'] }],
+    ['a missing extra-income list', { extraIncome: undefined }, { extraIncome: [] }],
+    ['an extra-income list that is not a list', { extraIncome: { 0: goodItem } }, { extraIncome: [] }],
+    [
+      'extra-income records with damaged members',
+      {
+        extraIncome: [
+          goodItem,
+          null,
+          'x',
+          { id: '2', amount: 'x', note: '', date: '2026-04-01' },
+          { id: '3', amount: '7', note: 'text amount', date: '' },
+          { amount: 7 },
+          { id: '5', amount: 1, note: '', date: null },
+          { id: '6', amount: 1, note: '', date: 20260401 },
+        ],
+      },
+      {
+        extraIncome: [
+          goodItem,
+          { id: '2', amount: 0, note: '', date: '2026-04-01' },
+          { id: '3', amount: 7, note: 'text amount', date: '' },
+          { id: '', amount: 7, note: '', date: '' },
+        ],
+      },
+    ],
+  ])('reads %s', (_name, changes, expected) => {
+    expect(convert(changes)).toStrictEqual({ ...DEFAULT_SETTINGS, ...expected });
+  });
+
+  it.each<[string, unknown]>([
+    ['no record', undefined],
+    ['null', null],
+    ['a list', [1, 2]],
+    ['a text', 'salary'],
+    ['a record without fields', {}],
+  ])('reads %s as a record whose every field is missing', (_name, value) => {
+    expect(toSettings(value as SalaryParams)).toStrictEqual({
+      ...DEFAULT_SETTINGS,
+      payDay: 0,
+      workStart: 0,
+      workEnd: 0,
+      lunchStart: 0,
+      lunchEnd: 0,
     });
   });
 });

@@ -1,13 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { DEFAULT_PARAMS, type SalaryParams } from '../../../../src/engine';
+import type { SalaryParams, Settings } from '../../../../src/engine';
 import type { FishingState } from '../../../../src/store';
 import { computeBalance } from '../../../../src/ui/balance/balance';
+import { settingsOf } from '../../settings-of';
 
-const settings = (over: Partial<SalaryParams> = {}): SalaryParams => ({
-  ...structuredClone(DEFAULT_PARAMS as SalaryParams),
-  monthlySalary: 8700,
-  ...over,
-});
+const settings = (over: Partial<SalaryParams> = {}): Settings => settingsOf({ monthlySalary: 8700, ...over });
 
 /** Tuesday 10 March 2026, 11:00, and the same morning's 10:00. */
 const NOW = new Date(2026, 2, 10, 11);

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { DEFAULT_PARAMS, buildMonthGrid, type DayProgress, type SalaryParams, type WorkLog } from '../../../../src/engine';
+import { buildMonthGrid, type DayProgress, type SalaryParams, type Settings, type WorkLog } from '../../../../src/engine';
 import { createRecordAutoMinutes } from '../../../../src/ui/clock/auto-minutes';
 import { chooseCell, todayCell } from '../../../../src/ui/clock/calendar-day';
 import {
@@ -13,11 +13,9 @@ import {
 } from '../../../../src/ui/clock/home-model';
 import { dismissThreshold, dragOffset } from '../../../../src/ui/shared/drag-to-dismiss.svelte';
 import { buildIncomeBars, compactMoney, readTypedMinutes } from '../../../../src/ui/clock/income';
+import { settingsOf } from '../../settings-of';
 
-const settings = (over: Partial<SalaryParams> = {}): SalaryParams => ({
-  ...structuredClone(DEFAULT_PARAMS as SalaryParams),
-  ...over,
-});
+const settings = (over: Partial<SalaryParams> = {}): Settings => settingsOf(over);
 
 const progress = (state: DayProgress['state'], workedMinutes: number): DayProgress => ({
   state,
