@@ -18,9 +18,13 @@ vi.mock('../../../src/store/validate', async (importOriginal) => {
 
 type StoreModule = typeof import('../../../src/store');
 
+/** A fresh store layer, connected to local storage as the page's entry connects it. */
 async function start(): Promise<StoreModule> {
   vi.resetModules();
-  return import('../../../src/store');
+  const store = await import('../../../src/store');
+  const { localStore } = await import('../../../src/store/local-store');
+  store.connectStore(localStore);
+  return store;
 }
 
 beforeEach(() => {
