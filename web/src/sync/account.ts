@@ -3,7 +3,8 @@
 // session of the account.
 import { authApi } from './api';
 import { currentOwner, purgeAccountData } from './owner';
-import { signOut, type SignInResult } from './session';
+import { signOut } from './session';
+import type { SignInResult } from './sign-in';
 
 /** The answer to a code request of a device whose session the service does not know. */
 export const ERROR_SIGN_IN_FIRST = '请先登录';
