@@ -1,12 +1,22 @@
 // The account actions only the settings screen asks for: the code a deletion needs, sent to the
-// account's own phone, the deletion itself with the device's part of it, and the end of every
-// session of the account.
+// account's own phone, the deletion itself with the device's part of it (every per-account key
+// removed), and the end of every session of the account.
 import { authApi } from './api';
-import { currentOwner, purgeAccountData } from './owner';
-import { signOut, type SignInResult } from './session';
+import { syncStorage } from './context';
+import { PER_ACCOUNT_PREFIXES, currentOwner, switchDataOwner } from './owner';
+import { signOut } from './session';
+import type { SignInResult } from './sign-in';
 
 /** The answer to a code request of a device whose session the service does not know. */
 export const ERROR_SIGN_IN_FIRST = '请先登录';
+
+/** Removes everything the device keeps for an account, handing the data back to the signed-out user first when it owns them. */
+export function purgeAccountData(accountId: string): void {
+  if (accountId === '') return;
+  if (currentOwner() === accountId) switchDataOwner('');
+  const store = syncStorage();
+  for (const prefix of PER_ACCOUNT_PREFIXES) store.remove(prefix + accountId);
+}
 
 /** Asks the service to send a deletion code to the phone of the signed-in account. */
 export async function sendDeletionCode(): Promise<SignInResult> {

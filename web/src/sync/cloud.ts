@@ -1,13 +1,18 @@
 // Cloud reads: the service's settings, a month of its work log and its wish list, each checked
-// before the pull may take it.
+// before the pull may take it, and the errors a read that cannot be taken gives.
 import { isRecord } from '../engine';
 import { STORAGE_KEYS, isSettingsRecord, isWishList, jsonText } from '../store';
-import { dataApi, isKnownRevision } from './api';
+import { dataApi, isKnownRevision, type ApiError } from './api';
 import { isEmptySettings } from './answers';
 import { syncStorage } from './context';
 import { currentOwner, settingsRevisionKey } from './owner';
-import { LOCAL_CHANGED_ERROR, STALE_OWNER_ERROR, UNREADABLE_ANSWER_ERROR, type QueueResult } from './status';
+import type { QueueResult } from './status';
 import { hasToken } from './token';
+
+export const LOCAL_CHANGED_ERROR: ApiError = { code: 'LOCAL_CHANGED', message: '本机设置已更新' };
+export const STALE_OWNER_ERROR: ApiError = { code: 'STALE_SESSION', message: '账号已切换' };
+/** A cloud read whose data are not the records they should be; the local records stay. */
+export const UNREADABLE_ANSWER_ERROR: ApiError = { code: 'UNREADABLE_ANSWER', message: '云端数据无法识别' };
 
 function storedSettingsText(): string | undefined {
   return jsonText(syncStorage().get(STORAGE_KEYS.SALARY_PARAMS));

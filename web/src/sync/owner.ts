@@ -125,11 +125,3 @@ export function switchDataOwner(target: string): void {
     syncRecords().ownerSwitched();
   }
 }
-
-/** Removes everything the device keeps for an account, handing the data back to the signed-out user first when it owns them. */
-export function purgeAccountData(accountId: string): void {
-  if (accountId === '') return;
-  if (currentOwner() === accountId) switchDataOwner('');
-  const store = syncStorage();
-  for (const prefix of PER_ACCOUNT_PREFIXES) store.remove(prefix + accountId);
-}

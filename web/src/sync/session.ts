@@ -1,12 +1,11 @@
-// The session and its check: the stores the sign-in bar shows, the check of the stored token,
-// the exchange of a phone number and an SMS code for a token, and the local sign-out.
+// The session and its check: the stores the sign-in bar shows, the check of the stored token
+// (with the pull that follows it), the local sign-out and the avatar's reload. The sign-in
+// requests themselves are in ./sign-in, which loads with the sign-in dialog.
 import { get, writable } from 'svelte/store';
 import { isRecord } from '../engine';
-import { alertRefusedWrite } from '../store';
 import { switchDataOwner } from './owner';
 import { authApi, isServiceId } from './api';
-import { TOKEN_STORAGE_KEY, clearToken, getToken, hasToken, setToken } from './token';
-import { pullAfterSessionCheck } from './pull';
+import { TOKEN_STORAGE_KEY, clearToken, getToken, hasToken } from './token';
 import { clearSyncStatus } from './status';
 
 export type AuthState = 'checking' | 'signed-out' | 'signed-in';
@@ -18,35 +17,9 @@ export const authTip = writable('');
 
 export const TIP_OFFLINE = '当前无法连接云端，本机数据仍可使用';
 export const LABEL_SIGNED_IN = '已登录';
-export const ERROR_PHONE = '请输入正确的手机号';
-export const ERROR_CODE = '请输入 6 位验证码';
-export const ERROR_SEND_FAILED = '发送失败';
-export const ERROR_LOGIN_FAILED = '登录失败，请重试';
-export const ERROR_NO_TOKEN = '登录失败：服务端未返回登录凭证，请重试';
 
 /** One reload of the avatar per session within this many milliseconds. */
 export const AVATAR_RELOAD_INTERVAL_MS = 60_000;
-
-/** True for an SMS code as the service sends it: exactly six digits. */
-export function isSmsCode(text: string): boolean {
-  return /^[0-9]{6}$/.test(text);
-}
-
-/**
- * The outcome of a code request, a sign-in or an account action: `error` is the line to show when
- * it failed.
- */
-export type SignInResult = { ok: true } | { ok: false; error: string };
-
-/**
- * The line a number (and, for a sign-in, a code) is refused with before any request, both taken
- * trimmed; null when they meet the rules. A mobile number is eleven digits, the first a 1.
- */
-export function signInRefusal(phone: string, code?: string): string | null {
-  if (!/^1[0-9]{10}$/.test(phone.trim())) return ERROR_PHONE;
-  if (code !== undefined && !isSmsCode(code.trim())) return ERROR_CODE;
-  return null;
-}
 
 let authCheckInFlight: Promise<void> | null = null;
 /** The token the check under way was started with. */
@@ -99,9 +72,13 @@ async function runAuthCheck(): Promise<void> {
     const nickname = typeof profile.nickname === 'string' ? profile.nickname : '';
     userLabel.set(nickname !== '' ? nickname : LABEL_SIGNED_IN);
     avatarUrl.set(typeof profile.avatar_url === 'string' ? profile.avatar_url : '');
+    // The pull comes in a chunk of its own: only a signed-in page needs it. A newer check
+    // started while it loaded does the pull itself.
+    const { pullAfterSessionCheck } = await import('./pull');
+    if (check !== authCheckCount) return;
     await pullAfterSessionCheck(profile.id);
   } catch {
-    // A failing pull ends the check; the user stays signed in.
+    // A failing pull (or a chunk that does not load) ends the check; the user stays signed in.
   }
 }
 
@@ -122,38 +99,6 @@ export function checkAuth(): Promise<void> {
     });
   authCheckInFlight = check;
   return check;
-}
-
-/** Asks the service to send a sign-in code to the number (trimmed). */
-export async function sendCode(phone: string): Promise<SignInResult> {
-  const refused = signInRefusal(phone);
-  if (refused !== null) return failed(refused);
-  const result = await authApi.sendSms(phone.trim(), 'login');
-  return result.error ? failed(result.error.message || ERROR_SEND_FAILED) : { ok: true };
-}
-
-function failed(error: string): SignInResult {
-  return { ok: false, error };
-}
-
-/**
- * Exchanges the number and the code (both trimmed) for a bearer token and stores it; the session
- * check that shows the account is the caller's next step. A token storage refuses is told in an
- * alert, with no error line.
- */
-export async function signIn(phone: string, code: string): Promise<SignInResult> {
-  const refused = signInRefusal(phone, code);
-  if (refused !== null) return failed(refused);
-  const result = await authApi.loginSms(phone.trim(), code.trim());
-  if (result.error) return failed(result.error.message || ERROR_LOGIN_FAILED);
-  const token = isRecord(result.data) ? result.data.token : undefined;
-  if (typeof token !== 'string' || token === '') return failed(ERROR_NO_TOKEN);
-  if (!setToken(token)) {
-    // Without the stored token the session would end at once.
-    alertRefusedWrite();
-    return failed('');
-  }
-  return { ok: true };
 }
 
 /**

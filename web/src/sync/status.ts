@@ -1,5 +1,5 @@
 // What the sync layer tells the rest of the program: the sync-status line, and the outcomes of its
-// queue functions and cloud reads. Records the service replaced reach the screens through the
+// queue functions and cloud reads (the cloud reads' own errors are in ./cloud). Records the service replaced reach the screens through the
 // store, which publishes whatever it writes.
 import { writable } from 'svelte/store';
 import type { ApiError } from './api';
@@ -19,10 +19,6 @@ export interface QueueResult<T = unknown> {
 }
 
 export const PENDING_SYNC_ERROR: ApiError = { code: 'PENDING_SYNC', message: '已保存在本机，等待同步' };
-export const LOCAL_CHANGED_ERROR: ApiError = { code: 'LOCAL_CHANGED', message: '本机设置已更新' };
-export const STALE_OWNER_ERROR: ApiError = { code: 'STALE_SESSION', message: '账号已切换' };
-/** A cloud read whose data are not the records they should be; the local records stay. */
-export const UNREADABLE_ANSWER_ERROR: ApiError = { code: 'UNREADABLE_ANSWER', message: '云端数据无法识别' };
 
 /** Hides the sync-status line. */
 export function clearSyncStatus(): void {

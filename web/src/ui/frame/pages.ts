@@ -8,7 +8,8 @@ export interface TabItem {
   icon: string;
 }
 
-export const TAB_ITEMS: readonly TabItem[] = [
+/** The tabs, one per page; the frame draws exactly these five. */
+export const TAB_ITEMS: readonly [TabItem, TabItem, TabItem, TabItem, TabItem] = [
   { key: 'clock', text: '首页', icon: '\u23F0' },
   { key: 'ledger', text: '外快', icon: '\u{1F4B0}' },
   { key: 'balance', text: '月账', icon: '\u{1F4CA}' },

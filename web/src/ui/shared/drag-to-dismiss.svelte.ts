@@ -22,7 +22,7 @@ export interface DragToDismiss {
   up(event: PointerEvent): void;
 }
 
-/** One drag state, shared by the sheets of a screen (only one of them is open at a time). */
+/** The drag state of one open sheet, made by the sheet's frame. */
 export function createDragToDismiss(): DragToDismiss {
   let dragging = $state(false);
   let offset = $state(0);

@@ -6,9 +6,9 @@ import {
   ACCOUNT_SCOPED_KEYS,
   DATA_OWNER_KEY,
   currentOwner,
-  purgeAccountData,
   switchDataOwner,
 } from '../../../src/sync/owner';
+import { purgeAccountData } from '../../../src/sync/account';
 import { freshDevice } from './device';
 
 const guestRecords = {

@@ -96,6 +96,38 @@ describe('a sign-in while a check with the old token still runs', () => {
   });
 });
 
+describe('a check that a newer one replaces while the pull loads', () => {
+  test('pulls nothing: the owner goes straight to the newer check\'s account', async () => {
+    setToken('old');
+    const envelope = (data: unknown) => new Response(JSON.stringify({ code: 'OK', data }), { status: 200 });
+    vi.stubGlobal('fetch', (url: string, init: RequestInit = {}) => {
+      const path = new URL(url).pathname;
+      const auth = (init.headers as Record<string, string>).Authorization ?? '';
+      if (path === '/api/me' && auth === 'Bearer old') return Promise.resolve(envelope({ id: 6, nickname: '旧号', avatar_url: '' }));
+      if (path === '/api/me') return Promise.resolve(envelope({ id: 7, nickname: '新号', avatar_url: '' }));
+      return Promise.resolve(envelope(null));
+    });
+    // The old check shows its account just before it loads the pull; the sign-in lands while
+    // the pull's module is on its way.
+    let newer: Promise<void> | null = null;
+    const stop = userLabel.subscribe((label) => {
+      if (label === '旧号' && newer === null) {
+        queueMicrotask(() => {
+          setToken('new');
+          newer = checkAuth();
+        });
+      }
+    });
+    await checkAuth();
+    await vi.waitFor(() => expect(newer).not.toBeNull());
+    await newer;
+    stop();
+    expect([get(authState), get(userLabel)]).toEqual(['signed-in', '新号']);
+    expect(store.get('data_owner_uid')).toBe('7');
+    expect(Object.keys(store.dump()).filter((key) => key.endsWith(':6'))).toEqual([]);
+  });
+});
+
 describe('the session check takes only an account id that is one', () => {
   beforeEach(() => {
     store = freshDevice({

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { dialogStack, focusableIn, refocus, trapFocus, type FocusTrap } from '../../../../src/ui/shared/focus';
+import { focusableIn, refocus } from '../../../../src/ui/shared/focus';
+import { dialogStack, trapFocus, type FocusTrap } from '../../../../src/ui/shared/focus-trap';
 
 // jsdom lays nothing out; count an element as rendered unless it or an ancestor is hidden.
 function rendered(el: Element): boolean {
