@@ -12,6 +12,11 @@ declare global {
      * changes and then dispatches the window event `veltrim:desktop-contrast`.
      */
     __VELTRIM_DESKTOP_CONTRAST__?: string;
+    /**
+     * True while the disk of the shell's data folder is nearly full: the web view could not write
+     * out a change stored now, so every write is refused as a full storage's would be.
+     */
+    __VELTRIM_DISK_FULL__?: boolean;
   }
 }
 

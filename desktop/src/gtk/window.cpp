@@ -1,5 +1,7 @@
 #include "window.hpp"
 
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -78,6 +80,18 @@ UserScriptPtr contrast_script(DesktopContrast contrast) {
     return app_page_script(desktop_contrast_script(contrast, false).c_str());
 }
 
+UserScriptPtr disk_full_page_script(StorageState state) {
+    return app_page_script(disk_full_script(state).c_str());
+}
+
+// How often the data folder's disk is looked at: well within the half second the web view takes
+// to write a change to its database, so the reserve is given up before that write needs it.
+constexpr guint kDiskCheckMs = 100;
+
+std::string mebibytes(std::optional<std::uint64_t> bytes) {
+    return bytes ? std::to_string(*bytes / kMiB) + " MiB" : "unknown";
+}
+
 // Every event of the toolkit passes here first.
 void on_event(GdkEvent* event, gpointer runtime) {
     if (event->type == GDK_DELETE) static_cast<Runtime*>(runtime)->close_requested(event->any.window);
@@ -99,6 +113,7 @@ Runtime::Runtime(AppContext context, std::set<Service> services)
 }
 
 Runtime::~Runtime() {
+    if (disk_timer_) g_source_remove(disk_timer_);
     gdk_event_handler_set(+[](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
 }
 
@@ -121,6 +136,28 @@ void Runtime::contrast_changed(DesktopContrast contrast) {
     }
 }
 
+void Runtime::check_disk() {
+    if (!disk_ || !disk_->check()) return;
+    const StorageState state = disk_->state();
+    if (state == StorageState::Refusing)
+        log_warning("the disk of the data folder " + disk_->file().parent_path().string() + " is nearly full (" +
+                    mebibytes(disk_->last_free()) + " free): changes are refused until there is room again");
+    else
+        g_message("the disk of the data folder has room again (%s free): changes are stored",
+                  mebibytes(disk_->last_free()).c_str());
+    const std::string announce = disk_full_script(state);
+    for (auto& host : windows_) {
+        if (!host.view) continue;
+        webkit_user_content_manager_remove_script(host.content.get(), host.disk_full.get());
+        host.disk_full = disk_full_page_script(state);
+        webkit_user_content_manager_add_script(host.content.get(), host.disk_full.get());
+        const gchar* uri = webkit_web_view_get_uri(host.view);
+        if (uri && is_app_origin(uri))
+            webkit_web_view_evaluate_javascript(host.view, announce.c_str(), static_cast<gssize>(announce.size()), nullptr,
+                                                nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
 Result<void> Runtime::create_web_context() {
     const std::string& id = context_.config.identifier;
     GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr));
@@ -128,6 +165,18 @@ Result<void> Runtime::create_web_context() {
     // The web view would run on without its storage and lose whatever the page stores.
     if (Result<void> usable = prepare_data_folder(data_dir.get()); !usable)
         return make_error(ErrorKind::Setup, usable.error().message);
+    disk_ = std::make_unique<DiskReserve>(std::filesystem::path(data_dir.get()) / "storage-reserve");
+    disk_->check();
+    if (disk_->state() == StorageState::Refusing)
+        log_warning("the disk of the data folder " + std::string(data_dir.get()) + " is nearly full (" +
+                    mebibytes(disk_->last_free()) + " free): the stored records are shown, changes are refused until there is room");
+    if (disk_->reserve_error())
+        log_warning("no room can be reserved for the stored records in " + std::string(data_dir.get()) + " (" +
+                    std::strerror(disk_->reserve_error()) + "): changes are stored while the disk has room");
+    disk_timer_ = g_timeout_add(kDiskCheckMs, +[](gpointer self) -> gboolean {
+        static_cast<Runtime*>(self)->check_disk();
+        return G_SOURCE_CONTINUE;
+    }, this);
     data_manager_ = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.get(), "base-cache-directory",
                                                           cache_dir.get(), nullptr));
     web_context_ = adopt(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
@@ -180,6 +229,8 @@ void Runtime::create_window(const MainWindowSettings& s) {
     webkit_user_content_manager_add_script(host.content.get(), script.get());
     host.contrast = contrast_script(contrast_->current());
     webkit_user_content_manager_add_script(host.content.get(), host.contrast.get());
+    host.disk_full = disk_full_page_script(disk_->state());
+    webkit_user_content_manager_add_script(host.content.get(), host.disk_full.get());
     g_signal_connect(host.content.get(), (std::string("script-message-with-reply-received::") + kBridgeChannel).c_str(),
                      G_CALLBACK(on_command), &host);
     webkit_user_content_manager_register_script_message_handler_with_reply(host.content.get(), kBridgeChannel, nullptr);

@@ -20,6 +20,7 @@
 #include "core/app_scheme.hpp"
 #include "core/bridge_protocol.hpp"
 #include "core/compositing.hpp"
+#include "core/disk_room.hpp"
 #include "core/file_write.hpp"
 #include "core/platform.hpp"
 #include "gobject_ptr.hpp"
@@ -38,6 +39,7 @@ struct WindowHost {
     WebKitWebView* view = nullptr;
     GObjectPtr<WebKitUserContentManager> content;
     UserScriptPtr contrast;          // sets the desktop's contrast setting for each new document
+    UserScriptPtr disk_full;         // tells each new document whether it may store
     std::unique_ptr<WindowFit> fit;  // the window's size in the page's zoom, while the window lives
     // The bridge's protocol, and what it waits on: the replies of the calls not answered yet
     // and the save dialogs open over this window, each with the means to close it.
@@ -73,6 +75,8 @@ public:
     // document loaded from then on.
     void contrast_changed(DesktopContrast contrast);
     int open_windows() const { return open_; }
+    // A look at the data folder's disk; every window's page hears when it may store or not.
+    void check_disk();
 
     const AppContext& context() const { return context_; }
     GrantedPaths& granted() { return granted_; }
@@ -86,6 +90,8 @@ private:
     GObjectPtr<WebKitWebContext> web_context_;
     Compositing compositing_ = Compositing::Never;
     std::unique_ptr<ContrastSetting> contrast_;
+    std::unique_ptr<DiskReserve> disk_;
+    guint disk_timer_ = 0;
     std::list<WindowHost> windows_;
     int open_ = 0;
     FileWriter writer_;  // last, so that it goes first and a running write finishes

@@ -39,9 +39,16 @@ function storage(): Storage | null {
   }
 }
 
+/**
+ * The storage to write to. While the desktop shell says its disk is nearly full, a write is
+ * refused as a full storage refuses it: local storage would take it in memory, but the web view
+ * could not write it out, and it would be gone at the next start.
+ */
 function requireStorage(): Storage {
   const found = storage();
   if (!found) throw new Error('local storage is unavailable');
+  if (typeof window !== 'undefined' && window.__VELTRIM_DISK_FULL__ === true)
+    throw new DOMException('the disk of the data folder is full', 'QuotaExceededError');
   return found;
 }
 

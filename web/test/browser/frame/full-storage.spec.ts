@@ -174,8 +174,20 @@ const cases: RefusedCase[] = [
   },
 ];
 
-for (const refused of cases) {
-  test(`${refused.name} on a full storage is refused with an alert and shown nowhere as saved`, async ({ page }) => {
+/** The desktop shell's word that its data folder's disk is nearly full, as it gives it to a running page. */
+async function fillShellDisk(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    window.__VELTRIM_DISK_FULL__ = true;
+  });
+}
+
+const fullness: { name: string; fill: (page: Page) => Promise<void> }[] = [
+  { name: 'a full storage', fill: fillStorage },
+  { name: "the shell's full disk", fill: fillShellDisk },
+];
+
+for (const refused of cases) for (const full of fullness) {
+  test(`${refused.name} on ${full.name} is refused with an alert and shown nowhere as saved`, async ({ page }) => {
     const seen = watch(page);
     await seedStorage(page, { salary_params: { monthlySalary: 7500 }, theme_mode: 'light', ...refused.seed });
     // Before working hours, so that the clock itself has nothing to store.
@@ -183,7 +195,7 @@ for (const refused of cases) {
     await page.goto('/');
     await expect(page.locator('.hero-card')).toBeVisible();
     await refused.open(page);
-    await fillStorage(page);
+    await full.fill(page);
 
     await refused.act(page);
     await expect.poll(() => seen.alerts).toEqual([...(refused.asked ?? []), REFUSED]);
@@ -191,3 +203,26 @@ for (const refused of cases) {
     expect(seen.errors).toEqual([]);
   });
 }
+
+test("once the shell's disk has room again a change is stored without a reload", async ({ page }) => {
+  const seen = watch(page);
+  await seedStorage(page, { salary_params: { monthlySalary: 7500 }, theme_mode: 'light' });
+  await setClock(page, `${WORKDAY}T08:00:00`, { paused: true });
+  await page.goto('/');
+  await page.locator('.tab-item', { hasText: '愿望' }).click();
+  await fillShellDisk(page);
+  await page.getByRole('button', { name: '＋ 添加愿望' }).click();
+  await page.getByPlaceholder('愿望名称（如：新手机）').fill('新手机');
+  await page.getByPlaceholder('价格（元）').fill('1999');
+  await page.getByRole('button', { name: '添加', exact: true }).click();
+  await expect.poll(() => seen.alerts).toEqual([REFUSED]);
+
+  await page.evaluate(() => {
+    window.__VELTRIM_DISK_FULL__ = false;
+  });
+  await page.getByRole('button', { name: '添加', exact: true }).click();
+  await expect(page.locator('.wish')).toHaveCount(1);
+  expect(await readStored(page, 'wishlist')).toEqual([expect.objectContaining({ name: '新手机', price: 1999 })]);
+  expect(seen.alerts).toEqual([REFUSED]);
+  expect(seen.errors).toEqual([]);
+});

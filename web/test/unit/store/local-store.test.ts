@@ -25,6 +25,28 @@ describe('localStore', () => {
     expect(localStore.get(key)).toEqual(expected);
   });
 
+  it('refuses every write while the shell says its disk is full, reads on, and writes again once it has room', () => {
+    localStorage.setItem('salary_params', '{"monthlySalary":8000}');
+    window.__VELTRIM_DISK_FULL__ = true;
+    try {
+      const writes: [string, () => void][] = [
+        ['set', () => localStore.set('salary_params', { monthlySalary: 9000 })],
+        ['set of a value JSON cannot hold', () => localStore.set('salary_params', undefined)],
+        ['setText', () => localStore.setText('veltrim_token', 'abc')],
+        ['remove', () => localStore.remove('salary_params')],
+      ];
+      for (const [name, write] of writes) expect(write, name).toThrow(expect.objectContaining({ name: 'QuotaExceededError' }));
+      expect(localStorage.getItem('salary_params')).toBe('{"monthlySalary":8000}');
+      expect(localStorage.getItem('veltrim_token')).toBeNull();
+      expect(localStore.get('salary_params')).toEqual({ monthlySalary: 8000 });
+    } finally {
+      window.__VELTRIM_DISK_FULL__ = false;
+    }
+    localStore.set('salary_params', { monthlySalary: 9000 });
+    expect(localStorage.getItem('salary_params')).toBe('{"monthlySalary":9000}');
+    delete window.__VELTRIM_DISK_FULL__;
+  });
+
   it('gives null when storage cannot be read', () => {
     vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {
       throw new DOMException('denied', 'SecurityError');
