@@ -40,13 +40,16 @@ Result<void> prepare_data_folder(const std::filesystem::path& folder) {
     // Permission bits say nothing for a privileged user or a read-only mount: write for real.
     std::random_device random;
     const std::string probe = (folder / (".veltrim-probe-" + std::to_string(random()))).string();
+    // A full disk is no unusable folder: what is stored there can still be shown, and the shell
+    // refuses the page's changes until there is room again.
+    const auto full = [](int e) { return e == ENOSPC || e == EDQUOT; };
     const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return failure(folder, std::strerror(errno));
+    if (fd < 0) return full(errno) ? Result<void>{} : failure(folder, std::strerror(errno));
     const char byte = 0;
     int error = write(fd, &byte, 1) == 1 ? 0 : errno;
     if (close(fd) != 0 && !error) error = errno;
     unlink(probe.c_str());
-    if (error) return failure(folder, std::strerror(error));
+    if (error && !full(error)) return failure(folder, std::strerror(error));
     return {};
 }
 

@@ -105,6 +105,27 @@ TEST_F(DataFolder, AFolderOnAReadOnlyMountIsReported) {
     EXPECT_EQ(names_in(folder), std::set<std::string>{"localstorage"});
 }
 
+// A folder on a disk with no room left for even one byte is used: what it holds is shown, and
+// the shell refuses changes until there is room.
+TEST_F(DataFolder, AFolderOnAFullDiskIsUsable) {
+    const fs::path disk = dir_ / "disk";
+    fs::create_directory(disk);
+    const fs::path folder = disk / "com.veltrim.app";
+    auto answer = check_in_child(folder, [&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return false;
+        fs::create_directory(folder);
+        std::ofstream(folder / "store") << "stored";
+        std::ofstream filler(disk / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size()) && filler.flush()) {}
+        return true;
+    });
+    if (!answer) GTEST_SKIP() << "no mount namespace with a small tmpfs may be made here";
+    EXPECT_EQ(*answer, "usable");
+}
+
 TEST_F(DataFolder, AFolderWithoutWritePermissionIsReported) {
     if (geteuid() == 0) GTEST_SKIP() << "running as root, whom permission bits do not stop from writing";
     const fs::path folder = with_stored_data(dir_ / "locked" / "com.veltrim.app");

@@ -1,6 +1,8 @@
 // The key-value adapter over the web view's local storage. It imports nothing of the program but
-// the JSON text writer, so that every layer can read and write storage through it.
+// the JSON text writer and the refusal's text, so that every layer can read and write storage
+// through it.
 import { jsonText } from './json-text';
+import { REFUSED_WRITE_MESSAGE } from './result';
 
 /** A store of JSON values under text keys. */
 export interface KeyValueStore {
@@ -47,8 +49,9 @@ function storage(): Storage | null {
 function requireStorage(): Storage {
   const found = storage();
   if (!found) throw new Error('local storage is unavailable');
+  // The refusal's own text is what the settings' save shows of a storage failure.
   if (typeof window !== 'undefined' && window.__VELTRIM_DISK_FULL__ === true)
-    throw new DOMException('the disk of the data folder is full', 'QuotaExceededError');
+    throw new DOMException(REFUSED_WRITE_MESSAGE, 'QuotaExceededError');
   return found;
 }
 

@@ -35,7 +35,7 @@ describe('localStore', () => {
         ['setText', () => localStore.setText('veltrim_token', 'abc')],
         ['remove', () => localStore.remove('salary_params')],
       ];
-      for (const [name, write] of writes) expect(write, name).toThrow(expect.objectContaining({ name: 'QuotaExceededError' }));
+      for (const [name, write] of writes) expect(write, name).toThrow(expect.objectContaining({ name: 'QuotaExceededError', message: '本机存储失败，修改未能保存' }));
       expect(localStorage.getItem('salary_params')).toBe('{"monthlySalary":8000}');
       expect(localStorage.getItem('veltrim_token')).toBeNull();
       expect(localStore.get('salary_params')).toEqual({ monthlySalary: 8000 });

@@ -1,0 +1,268 @@
+// The data folder on a small disk of its own (a tmpfs) that another program fills while the user
+// changes things: every change is either still there at the next start or was refused with the
+// alert, and once the space is back the program stores again, without a restart.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.hpp"
+
+namespace veltrim::testing {
+namespace {
+
+const std::string kRefused = "本机存储失败，修改未能保存";
+// What the first start stores: the pay, the ledger's amounts, the wishes' names, the worked days.
+const std::string kEarlier = R"([7500,[200],["降噪耳机"],["2026-12-01"]])";
+
+// A tmpfs of the given size mounted on a folder of its own, unmounted when the object goes.
+class SmallDisk {
+public:
+    explicit SmallDisk(int mebibytes) {
+        mounted_ = run_command({"mount", "-t", "tmpfs", "-o", "size=" + std::to_string(mebibytes) + "m,mode=0700", "tmpfs",
+                                dir_.path().string()}) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) run_command({"umount", "-l", dir_.path().string()});
+    }
+    bool mounted() const { return mounted_; }
+    const fs::path& path() const { return dir_.path(); }
+
+    // Fills the disk as a program that writes until nothing more fits: one file, in ever smaller
+    // pieces down to single bytes.
+    void fill() {
+        const fs::path filler = dir_.path() / "filler";
+        const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        std::vector<char> block(1 << 20, 'x');
+        for (size_t size = block.size(); size > 0;) {
+            if (write(fd, block.data(), size) < 0) {
+                ASSERT_EQ(errno, ENOSPC) << std::strerror(errno);
+                size /= 2;
+            }
+        }
+        close(fd);
+    }
+    void free_space() { fs::remove(dir_.path() / "filler"); }
+
+private:
+    TempDir dir_;
+    bool mounted_ = false;
+};
+
+// The start of a page script: waits for the app, and the helpers that use its screens as a user
+// does (a field typed into and left, a button pressed).
+const char* const kPrelude = R"JS(
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const until = async (find, what) => {
+    for (let i = 0; i < 200; i++) {
+      const found = find();
+      if (found) return found;
+      await sleep(50);
+    }
+    throw new Error('no ' + what);
+  };
+  const button = (text) => until(() => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === text), text);
+  const tab = async (name) => {
+    const tabs = await until(() => { const t = [...document.querySelectorAll('.tab-item')]; return t.length === 5 ? t : null; }, 'tab bar');
+    tabs.find((t) => t.textContent.includes(name)).click();
+    await sleep(400);
+  };
+  const type = async (input, text) => {
+    input.focus();
+    input.value = text;
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+    input.blur();
+    await sleep(100);
+  };
+  const byPlaceholder = (text) => until(() => document.querySelector(`input[placeholder="${text}"]`), text);
+  // The user's three changes: the pay, a wish, a ledger record. What the record screens show
+  // afterwards (a refused pay keeps its typed text in the field, for another try).
+  const change = async () => {
+    await tab('设置');
+    const pay = await until(() => document.querySelector('input[data-field="monthlySalary"]'), 'pay field');
+    await type(pay, '9100');
+    await tab('愿望');
+    (await button('＋ 添加愿望')).click();
+    await type(await byPlaceholder('愿望名称（如：新手机）'), '新手机');
+    await type(await byPlaceholder('价格（元）'), '1999');
+    (await button('添加')).click();
+    await sleep(300);
+    const shownWishes = document.querySelectorAll('.wish').length;
+    await tab('外快');
+    (await button('＋ 添加额外收入')).click();
+    await type(await byPlaceholder('金额（元）'), '321');
+    await type(await byPlaceholder('备注（如：本月提成）'), '提成');
+    (await button('添加')).click();
+    await sleep(300);
+    const shownLedger = document.body.textContent.includes('+¥321');
+    await tab('首页');
+    return { shownWishes, shownLedger };
+  };
+  // The shell's word that its disk is full, or none within the time.
+  const diskFull = async (wanted, ms) => {
+    for (let waited = 0; waited < ms && window.__VELTRIM_DISK_FULL__ !== wanted; waited += 100) await sleep(100);
+    return window.__VELTRIM_DISK_FULL__ === wanted;
+  };
+  const stored = () => {
+    const read = (key) => JSON.parse(localStorage.getItem(key) ?? 'null');
+    const params = read('salary_params') ?? {};
+    // [pay, ledger amounts, wish names, worked days]
+    return [params.monthlySalary ?? null, (params.extraIncome ?? []).map((i) => i.amount),
+            (read('wishlist') ?? []).map((w) => w.name), Object.keys(read('work_log') ?? {})];
+  };
+  await until(() => document.querySelector('.tab-bar'), 'tab bar');
+)JS";
+
+// The records stored before the disk fills: a pay, a wish, a ledger record and a worked day.
+const char* const kSeed = R"JS(
+  localStorage.setItem('salary_params', JSON.stringify({ monthlySalary: 7500, extraIncome: [{ id: 'e1', amount: 200, note: '奖金', date: '2026-12-01' }] }));
+  localStorage.setItem('wishlist', JSON.stringify([{ id: '1700000000000', name: '降噪耳机', price: 399, done: false }]));
+  localStorage.setItem('work_log', JSON.stringify({ '2026-12-01': { minutes: 480 } }));
+  await sleep(1500);  // the web view writes its database about half a second later
+  return stored();
+)JS";
+
+const char* const kReadStored = "return stored();";
+
+// Runs one start over the data folder with the page script; its result and what the shell reported.
+struct Start {
+    json::Value result;
+    std::vector<json::Value> events;
+    std::optional<int> exit_code;
+    std::string stderr_text;
+};
+
+// The user's alerts (the test's own signals left out).
+std::vector<std::string> alerts(const std::vector<json::Value>& events) {
+    std::vector<std::string> out;
+    for (const auto& e : events_of(events, "dialog"))
+        if (text_at(e, "message").rfind("veltrim-test:", 0) != 0) out.push_back(text_at(e, "message"));
+    return out;
+}
+
+// Waits until the page script raised the alert with this message.
+bool wait_signal(Shell& shell, const std::string& message, std::chrono::milliseconds timeout = 30s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        for (const auto& e : events_of(shell.events(), "dialog"))
+            if (text_at(e, "message") == message) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+Start start(const fs::path& home, const fs::path& data, const std::string& body,
+            const std::function<void(Shell&)>& meanwhile = {}) {
+    ShellOptions options;
+    options.home = home;
+    options.data_home = data;
+    options.script = std::string(kPrelude) + body;
+    Shell shell(options);
+    Start run;
+    if (meanwhile) meanwhile(shell);
+    auto script = shell.wait_event("script", 90s);
+    EXPECT_TRUE(script) << shell.stderr_text();
+    if (script) {
+        EXPECT_TRUE(at(*script, "error").is_null()) << json::write(*script);
+        run.result = at(*script, "result");
+    }
+    if (auto window = find_window(shell.pid())) close_window(window->id);
+    run.exit_code = shell.wait_exit();
+    run.events = shell.events();
+    run.stderr_text = shell.stderr_text();
+    return run;
+}
+
+class FullDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!disk.mounted()) GTEST_SKIP() << "SKIPPED LOUDLY: no tmpfs may be mounted here (not root?), the full disk is untested";
+        data = disk.path() / "data";
+        Start seeded = start(home.path(), data, kSeed);
+        ASSERT_EQ(json::write(seeded.result),
+                  kEarlier);
+    }
+
+    TempDir home;
+    SmallDisk disk{24};
+    fs::path data;
+};
+
+TEST_F(FullDisk, ChangesMadeOnAFullDiskAreRefusedWithTheAlertAndNothingEarlierIsLost) {
+    Start full = start(home.path(), data, R"JS(
+      alert('veltrim-test:fill');
+      const told = await diskFull(true, 6000);
+      return { told, ...(await change()), storedMeanwhile: stored() };
+    )JS", [&](Shell& shell) {
+        ASSERT_TRUE(wait_signal(shell, "veltrim-test:fill"));
+        disk.fill();
+    });
+    ASSERT_EQ(full.exit_code, 0) << full.stderr_text;
+    disk.free_space();
+    Start after = start(home.path(), data, kReadStored);
+
+    const json::Value& shown = full.result;
+    const json::Value& kept = after.result;
+    const std::vector<std::string> refused = alerts(full.events);
+    // Each change is either at the next start or was refused with the alert, its screen
+    // showing the stored value; here the shell knew of the full disk, so all three were refused.
+    EXPECT_EQ(json::write(at(shown, "told")), "true") << full.stderr_text;
+    EXPECT_EQ(refused, std::vector<std::string>(3, kRefused));
+    EXPECT_EQ(json::write(at(shown, "storedMeanwhile")), kEarlier);
+    EXPECT_EQ(json::write(at(shown, "shownWishes")), "1");
+    EXPECT_EQ(json::write(at(shown, "shownLedger")), "false");
+    EXPECT_EQ(json::write(kept), kEarlier)
+        << "what the screens showed after the changes: " << json::write(shown);
+    EXPECT_NE(full.stderr_text.find("is nearly full"), std::string::npos) << full.stderr_text;
+}
+
+// The space is freed while the program runs: the next change is stored, and is there at the next start.
+TEST_F(FullDisk, OnceTheSpaceIsFreedWhileTheProgramRunsTheNextChangeIsStored) {
+    Start run = start(home.path(), data, R"JS(
+      alert('veltrim-test:fill');
+      const toldFull = await diskFull(true, 6000);
+      alert('veltrim-test:free');
+      const toldRoom = await diskFull(false, 6000);
+      return { toldFull, toldRoom, ...(await change()) };
+    )JS", [&](Shell& shell) {
+        ASSERT_TRUE(wait_signal(shell, "veltrim-test:fill"));
+        disk.fill();
+        ASSERT_TRUE(wait_signal(shell, "veltrim-test:free"));
+        disk.free_space();
+    });
+    ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
+    Start after = start(home.path(), data, kReadStored);
+    EXPECT_EQ(json::write(at(run.result, "toldFull")), "true");
+    EXPECT_EQ(json::write(at(run.result, "toldRoom")), "true");
+    EXPECT_EQ(alerts(run.events), std::vector<std::string>{});
+    EXPECT_EQ(json::write(at(run.result, "shownWishes")), "2");
+    EXPECT_EQ(json::write(after.result),
+              R"([9100,[200,321],["降噪耳机","新手机"],["2026-12-01"]])");
+}
+
+// A start on a disk that is already full shows every stored record and refuses changes.
+TEST_F(FullDisk, AStartOnAFullDiskShowsTheStoredRecordsAndRefusesChanges) {
+    disk.fill();
+    Start full = start(home.path(), data, R"JS(
+      const before = stored();
+      const told = window.__VELTRIM_DISK_FULL__ === true;
+      return { told, before, ...(await change()) };
+    )JS");
+    disk.free_space();
+    Start after = start(home.path(), data, kReadStored);
+    EXPECT_EQ(json::write(at(full.result, "told")), "true");
+    EXPECT_EQ(json::write(at(full.result, "before")),
+              kEarlier);
+    EXPECT_EQ(alerts(full.events), std::vector<std::string>(3, kRefused));
+    EXPECT_EQ(json::write(after.result), json::write(at(full.result, "before")));
+}
+
+}  // namespace
+}  // namespace veltrim::testing
