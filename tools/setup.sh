@@ -83,7 +83,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: Debian packages: done"
 fi
 
-# The German locale, in which a web view reads "8000,50" as 8000.5 and refuses "1.234,5": enabled
+# The German locale, in which a web view reads "8000,50" as 8000.5 and cannot read "1.234,5": enabled
 # in /etc/locale.gen (so that a later locale-gen keeps it) and generated once.
 if ! locale -a 2>/dev/null | grep -qixE 'de_DE\.utf-?8'; then
   echo "setup: locale de_DE.UTF-8: generating it"
