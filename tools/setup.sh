@@ -59,6 +59,8 @@ DEBIAN_PACKAGES=(
   # the window tests of the desktop's accessibility setting (its GSettings schema) and of a machine
   # whose only fonts are DejaVu
   gsettings-desktop-schemas fonts-dejavu-core
+  # the window test of amounts typed under a German locale (de_DE.UTF-8 is generated below)
+  locales
   # browser tests and screenshots
   chromium fonts-noto-color-emoji
   # the worker-picture generator
@@ -71,14 +73,27 @@ for p in "${DEBIAN_PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: Debian packages: installing ${#missing[@]} of ${#DEBIAN_PACKAGES[@]}: ${missing[*]}"
   echo "setup: Debian packages: apt-get downloads and unpacks them with what they need (several minutes on a fresh machine); its progress follows"
-  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
   echo "setup: Debian packages: done"
+fi
+
+# The German locale, in which a web view reads "8000,50" as 8000.5 and cannot read "1.234,5": enabled
+# in /etc/locale.gen (so that a later locale-gen keeps it) and generated once.
+if ! locale -a 2>/dev/null | grep -qixE 'de_DE\.utf-?8'; then
+  echo "setup: locale de_DE.UTF-8: generating it"
+  if grep -qE '^#[[:space:]]*de_DE\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    $SUDO sed -i -E 's/^#[[:space:]]*(de_DE\.UTF-8 UTF-8)/\1/' /etc/locale.gen
+  elif ! grep -qE '^de_DE\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  fi
+  $SUDO locale-gen
+  echo "setup: locale de_DE.UTF-8: done"
 fi
 
 # npm packages: reinstall only when the lock file changed since the last install.
