@@ -11,6 +11,9 @@ constexpr double kReferenceDpi = 96.0;
 
 // The monitor's work area (what panels and docks leave), in logical pixels: the window's own
 // monitor once it is shown, before that the primary one (the first where none is marked).
+// GDK gives it in the window's own units at every output scale, so it is taken as it comes: on
+// X11 divided by GDK_SCALE, on Wayland the output's logical size (from xdg-output, or the mode
+// over the scale), where the compositor tells no panels and the work area is the whole output.
 std::optional<PixelSize> work_area(GtkWindow* window) {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
     GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window));

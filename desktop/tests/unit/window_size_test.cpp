@@ -34,6 +34,8 @@ const FitCase kFits[] = {
     {"a 360 x 640 screen", 1.0, PixelSize{360, 640}, {0, 0}, {{360, 640}, {360, 640}}},
     {"a 360 x 640 screen with a frame", 1.0, PixelSize{360, 640}, {2, 24}, {{358, 616}, {358, 616}}},
     {"a 360 x 640 screen, text at 1.5", 1.5, PixelSize{360, 640}, {0, 0}, {{360, 640}, {360, 640}}},
+    // A 1280 x 1800 panel at scale 2 is 640 x 900 logical pixels, the unit of the zoomed page.
+    {"640 x 900 logical, text at 1.25 under a title bar", 1.25, PixelSize{640, 900}, {0, 37}, {{525, 863}, {450, 800}}},
     {"smaller text", 0.75, PixelSize{1920, 1080}, {0, 0}, {{315, 585}, {270, 480}}},
     {"an empty work area is not known", 1.0, PixelSize{0, 0}, {0, 0}, {{420, 780}, {360, 640}}},
     {"decorations larger than the monitor", 1.0, PixelSize{300, 20}, {400, 40}, {{1, 1}, {1, 1}}},

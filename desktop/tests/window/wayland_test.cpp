@@ -2,6 +2,8 @@
 // desktop, told by the page through the probe and by the compositor through its protocol log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <thread>
 
@@ -127,34 +129,91 @@ TEST(ShellOnWayland, ASecondStartOpensItsWindowInTheRunningProgram) {
     for (const auto& t : desktop.weston.toplevels()) EXPECT_TRUE(t.destroyed);
 }
 
-// An output of 360 x 640: the window's frame (the client area and the title bar GTK draws) fits
-// it, and the page fits the client area with its tab bar in view.
-TEST(ShellOnWayland, OnASmallOutputTheWindowFitsAndTheTabBarIsInView) {
+// Outputs smaller than the configured window, at several scales and text sizes: the window's
+// frame (the client area and the title bar GTK draws) fits the output's logical size, and the
+// page, at least 360 CSS pixels wide, fills the client area with its tab bar in view.
+struct SmallOutput {
+    const char* name;
+    int width;  // the output's mode, in device pixels
+    int height;
+    int scale;
+    const char* dpi_scale;  // GDK_DPI_SCALE, the desktop's text size on top of the scale; none when null
+    double text;            // the page's zoom it gives
+};
+
+const SmallOutput kSmallOutputs[] = {
+    {"scale_1_360x640", 360, 640, 1, nullptr, 1.0},
+    {"scale_2_720x1280", 720, 1280, 2, nullptr, 1.0},
+    {"scale_3_1080x1920", 1080, 1920, 3, nullptr, 1.0},
+    {"scale_2_text_1_25_1280x1800", 1280, 1800, 2, "1.25", 1.25},
+};
+
+void PrintTo(const SmallOutput& c, std::ostream* os) { *os << c.name; }
+
+class ShellOnASmallWaylandOutput : public ::testing::TestWithParam<SmallOutput> {};
+
+TEST_P(ShellOnASmallWaylandOutput, TheWindowFitsTheOutputAndTheTabBarIsInView) {
+    const SmallOutput& c = GetParam();
+    const int logical_width = c.width / c.scale, logical_height = c.height / c.scale;
     TempDir home;
-    Weston weston(home.path() / "weston", 360, 640);
+    Weston weston(home.path() / "weston", c.width, c.height, c.scale);
     ASSERT_TRUE(weston.available()) << "weston did not start (run tools/setup.sh): " << weston.log();
     ShellOptions options;
     options.home = home.path() / "shell";
     options.wayland = weston.display();
-    options.script = layout_script_prelude() + "await new Promise((r) => setTimeout(r, 1500)); return measure();";
+    if (c.dpi_scale) options.env["GDK_DPI_SCALE"] = c.dpi_scale;
+    // innerHeight is the viewport's height in whole CSS pixels, rounded down; a zoomed page's
+    // viewport may end part of a pixel lower, as the visual viewport tells.
+    options.script = layout_script_prelude() +
+                     "await new Promise((r) => setTimeout(r, 1500));"
+                     "return { ...measure(), viewportHeight: visualViewport.height };";
     Shell shell(options);
     auto script = shell.wait_event("script");
     ASSERT_TRUE(script) << shell.stderr_text();
     auto toplevels = weston.wait_shown(1);
     ASSERT_EQ(toplevels.size(), 1u) << describe(toplevels);
+    const WaylandOutput output = weston.output();
+    ASSERT_EQ(output.width, c.width) << "the output's mode is in device pixels";
+    ASSERT_EQ(output.height, c.height);
+    ASSERT_EQ(output.scale, c.scale);
+
+    // The window geometry the shell asked for is in logical pixels, as the output's room is.
     const WaylandToplevel& window = toplevels[0];
-    EXPECT_LE(window.width, 360) << describe(toplevels);
-    EXPECT_LE(window.height, 640) << describe(toplevels);
-    EXPECT_LE(window.min_width, 360) << describe(toplevels);
-    EXPECT_LE(window.min_height, 640) << describe(toplevels);
+    EXPECT_LE(window.width, logical_width) << describe(toplevels);
+    EXPECT_LE(window.height, logical_height) << describe(toplevels);
+    EXPECT_LE(window.min_width, logical_width) << describe(toplevels);
+    EXPECT_LE(window.min_height, logical_height) << describe(toplevels);
+    // Fitted, not shrunk further: as wide as the page's 420 CSS pixels (or the output), as high
+    // as the output.
+    EXPECT_EQ(window.width, std::min(logical_width, static_cast<int>(std::ceil(420 * c.text - 1e-6)))) << describe(toplevels);
+    EXPECT_EQ(window.height, logical_height) << describe(toplevels);
+
     const json::Value& layout = at(*script, "result");
-    expect_page_fits(layout, window.width, static_cast<int>(number_at(layout, "height")));
-    EXPECT_LT(number_at(layout, "height"), window.height) << "the title bar is part of the window";
-    std::cout << "[ figures  ] 360 x 640 weston output: window " << window.width << " x " << window.height << " (least "
-              << window.min_width << " x " << window.min_height << "), page " << json::write(layout) << "\n";
+    const double page_width = number_at(layout, "width"), viewport_height = number_at(layout, "viewportHeight");
+    EXPECT_GE(page_width, 360) << json::write(layout);
+    // The page fills the client area's width (whole CSS pixels, rounded down) and lies under the
+    // title bar.
+    EXPECT_LE(page_width * c.text, window.width) << json::write(layout);
+    EXPECT_GT(page_width * c.text, window.width - c.text) << "the page is narrower than the window: " << json::write(layout);
+    EXPECT_LT(viewport_height * c.text, window.height) << "the title bar is part of the window: " << json::write(layout);
+    EXPECT_LE(number_at(layout, "scrollWidth"), page_width) << "cut sideways: " << json::write(layout);
+    const json::Value& bar = at(layout, "bar");
+    EXPECT_GE(number_at(bar, "top"), 0) << json::write(layout);
+    EXPECT_GE(number_at(bar, "left"), 0) << json::write(layout);
+    EXPECT_LE(number_at(bar, "bottom"), viewport_height + 0.01) << "the tab bar is below the viewport: " << json::write(layout);
+    EXPECT_LE(number_at(bar, "right"), page_width) << json::write(layout);
+    EXPECT_GT(number_at(bar, "bottom") - number_at(bar, "top"), 0) << json::write(layout);
+    EXPECT_EQ(json::write(at(layout, "contentScrolls")), "true") << json::write(layout);
+    std::cout << "[ figures  ] " << c.width << " x " << c.height << " weston output at scale " << c.scale
+              << (c.dpi_scale ? std::string(", GDK_DPI_SCALE=") + c.dpi_scale : std::string()) << ": window " << window.width
+              << " x " << window.height << " (least " << window.min_width << " x " << window.min_height << "), page "
+              << json::write(layout) << "\n";
     weston.close_windows();
     EXPECT_EQ(shell.wait_exit(), 0) << shell.stderr_text();
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ShellOnASmallWaylandOutput, ::testing::ValuesIn(kSmallOutputs),
+                         [](const ::testing::TestParamInfo<SmallOutput>& info) { return info.param.name; });
 
 // The compositor's end is the end of the desktop session: the program ends with 0, as it does
 // when the X server goes away.

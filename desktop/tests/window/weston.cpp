@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <regex>
@@ -98,13 +99,31 @@ std::vector<WaylandToplevel> toplevels_in_protocol_log(const std::string& log) {
     return out;
 }
 
-Weston::Weston(const fs::path& dir, int width, int height)
+WaylandOutput output_in_protocol_log(const std::string& log) {
+    // ev wl_output@11.mode(3, 1440, 2560, 60000): flags (1 = current), width, height, refresh.
+    static const std::regex mode_form(R"(\[proto\] client \S+ ev wl_output@\d+\.mode\((\d+), (\d+), (\d+), )");
+    static const std::regex scale_form(R"(\[proto\] client \S+ ev wl_output@\d+\.scale\((\d+)\))");
+    WaylandOutput out;
+    std::istringstream lines(log);
+    std::string line;
+    std::smatch m;
+    while (std::getline(lines, line)) {
+        if (std::regex_search(line, m, mode_form) && (std::stoi(m[1]) & 1)) out.width = std::stoi(m[2]), out.height = std::stoi(m[3]);
+        else if (std::regex_search(line, m, scale_form)) out.scale = std::stoi(m[1]);
+    }
+    return out;
+}
+
+Weston::Weston(const fs::path& dir, int width, int height, int scale)
     : runtime_dir_(dir / "runtime"), log_(dir / "weston.log"), socket_("veltrim-test-" + std::to_string(getpid())) {
     fs::create_directories(runtime_dir_);
     chmod(runtime_dir_.c_str(), 0700);  // what a runtime folder must be
     const std::string runtime = "XDG_RUNTIME_DIR=" + runtime_dir_.string();
+    // The headless backend takes the output's logical size and makes its mode that times the scale.
+    scale = std::max(1, scale);
     std::vector<std::string> args = {"env", runtime, "weston", "--backend=headless-backend.so", "--no-config",
-                                     "--socket=" + socket_, "--width=" + std::to_string(width), "--height=" + std::to_string(height), "--idle-time=0",
+                                     "--socket=" + socket_, "--width=" + std::to_string(width / scale),
+                                     "--height=" + std::to_string(height / scale), "--scale=" + std::to_string(scale), "--idle-time=0",
                                      "--logger-scopes=log,proto", "--log=" + log_.string(),
                                      std::string("--modules=") + VELTRIM_WESTON_CLOSE};
     pid_ = fork();

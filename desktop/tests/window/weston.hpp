@@ -31,11 +31,21 @@ struct WaylandToplevel {
 // Parses weston's "proto" log scope (the requests and events of every client).
 std::vector<WaylandToplevel> toplevels_in_protocol_log(const std::string& log);
 
+// The output as the compositor announced it to its clients (wl_output): its current mode, in
+// device pixels, and its scale; zero while none was announced.
+struct WaylandOutput {
+    int width = 0;
+    int height = 0;
+    int scale = 0;
+};
+WaylandOutput output_in_protocol_log(const std::string& log);
+
 class Weston {
 public:
-    // Starts weston's headless backend with the desktop shell, with one output of this size; its
-    // files go below `dir`.
-    explicit Weston(const fs::path& dir, int width = 1280, int height = 1024);
+    // Starts weston's headless backend with the desktop shell, with one output of this size in
+    // device pixels, drawn at this scale (its logical size is the size over the scale); its files
+    // go below `dir`.
+    explicit Weston(const fs::path& dir, int width = 1280, int height = 1024, int scale = 1);
     ~Weston();
     Weston(const Weston&) = delete;
     Weston& operator=(const Weston&) = delete;
@@ -44,6 +54,7 @@ public:
     WaylandDisplay display() const { return {runtime_dir_, socket_}; }
     std::string log() const;
     std::vector<WaylandToplevel> toplevels() const { return toplevels_in_protocol_log(log()); }
+    WaylandOutput output() const { return output_in_protocol_log(log()); }
     // The toplevels once at least `count` are shown (fewer after the timeout).
     std::vector<WaylandToplevel> wait_shown(size_t count, std::chrono::milliseconds timeout = 30s) const;
     // Asks every window on the compositor to close, as its close does from a task bar, an
