@@ -8,9 +8,18 @@ namespace veltrim::platform::gtk {
 
 namespace {
 
-// Set while a press given back to the page is on its way: a page with no control at all hands
-// that one back too, and it must not go round again.
-constexpr const char* kResent = "veltrim-tab-resent";
+// One press can reach the view's focus handler twice at an end: once as WebKit hands the focus
+// back, and once as the toolkit's own Tab binding, when WebKit passes on the key it did not use.
+// Each press of the user's (told apart by its time; the key passed on keeps it) is given back to
+// the page once; a page with no control at all hands that one back too, and it goes no further.
+struct TabCycle {
+    guint32 press_time = 0;  // of the user's latest press
+    bool resent = false;     // that press went back to the page already
+};
+
+constexpr const char* kCycle = "veltrim-tab-cycle";
+
+TabCycle& cycle_of(GtkWidget* view) { return *static_cast<TabCycle*>(g_object_get_data(G_OBJECT(view), kCycle)); }
 
 // The page, which has let go of its last (or first) control, gets the same key once more: from
 // no focused element, WebKit's own order takes it to the first (or last) control, as a keyboard
@@ -27,12 +36,11 @@ void resend_tab(GtkWidget* view, bool backward) {
         keycode = static_cast<guint16>(keys[0].keycode);
     g_free(keys);
     GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
-    g_object_set_data(G_OBJECT(view), kResent, GINT_TO_POINTER(1));
     for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
         GdkEvent* event = gdk_event_new(type);
         event->key.window = GDK_WINDOW(g_object_ref(window));
         event->key.send_event = TRUE;
-        event->key.time = gtk_get_current_event_time();
+        event->key.time = GDK_CURRENT_TIME;
         event->key.state = backward ? GDK_SHIFT_MASK : 0;
         event->key.keyval = keyval;
         event->key.hardware_keycode = keycode;
@@ -43,27 +51,31 @@ void resend_tab(GtkWidget* view, bool backward) {
 }
 
 // The toolkit asks the view to take the focus in a direction. With the focus already in the
-// view, that is the page handing it back at one of its ends.
+// view, the page has let it go at one of its ends.
 gboolean on_focus(GtkWidget* view, GtkDirectionType direction, gpointer) {
     if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return FALSE;
     if (!gtk_widget_has_focus(view)) return FALSE;  // coming in from elsewhere: the view takes it as usual
-    if (g_object_get_data(G_OBJECT(view), kResent)) {
-        g_object_set_data(G_OBJECT(view), kResent, nullptr);
-        return TRUE;  // nothing in the page takes the focus: it stays with the view
+    TabCycle& cycle = cycle_of(view);
+    if (!cycle.resent) {
+        cycle.resent = true;
+        resend_tab(view, direction == GTK_DIR_TAB_BACKWARD);
     }
-    resend_tab(view, direction == GTK_DIR_TAB_BACKWARD);
-    return TRUE;
+    return TRUE;  // the focus stays in the view
 }
 
-// A press of the user's own starts afresh.
 gboolean on_key_press(GtkWidget* view, GdkEventKey* event, gpointer) {
-    if (!event->send_event) g_object_set_data(G_OBJECT(view), kResent, nullptr);
+    TabCycle& cycle = cycle_of(view);
+    if (!event->send_event && event->time != cycle.press_time) {
+        cycle.press_time = event->time;
+        cycle.resent = false;
+    }
     return FALSE;
 }
 
 }  // namespace
 
 void keep_tab_cycle_in_page(WebKitWebView* view) {
+    g_object_set_data_full(G_OBJECT(view), kCycle, new TabCycle, +[](gpointer cycle) { delete static_cast<TabCycle*>(cycle); });
     g_signal_connect(view, "focus", G_CALLBACK(on_focus), nullptr);
     g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), nullptr);
 }

@@ -87,13 +87,13 @@ void title_done(GObject* source, GAsyncResult* result, gpointer) {
                                  {"contrast", page.size() == 2 ? page[1] : json::Value(nullptr)}}));
 
     const char* script_path = std::getenv("VELTRIM_TEST_SCRIPT");
-    if (g_object_get_data(G_OBJECT(view), "veltrim-script-started")) {
+    if (g_object_get_data(G_OBJECT(view), "veltrim-first-load")) {
         const char* later_path = std::getenv("VELTRIM_TEST_LATER_SCRIPT");
         if (later_path && *later_path) run_script(view, later_path, kLaterScriptEvent);
         return;
     }
+    g_object_set_data(G_OBJECT(view), "veltrim-first-load", GINT_TO_POINTER(1));
     if (!script_path || !*script_path) return;
-    g_object_set_data(G_OBJECT(view), "veltrim-script-started", GINT_TO_POINTER(1));
     if (std::getenv("VELTRIM_TEST_STALLS")) {
         g_timeout_add(2, &heartbeat, nullptr);
         last_beat = 0;
