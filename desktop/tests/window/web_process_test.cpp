@@ -185,6 +185,50 @@ TEST(ShellWebProcess, AfterThreeEndsWithinAMinuteANoticeOffersTheReload) {
     EXPECT_EQ(shell.wait_exit(), 0);
 }
 
+// The web process ends each time with the export's save dialog open: the dialog belonged to the
+// dead document and goes with it, whether the page is loaded again or the notice stands in its
+// place, and no page after hears anything of an export it never started.
+TEST(ShellWebProcess, ASaveDialogOfAnEndedPageClosesWithItAndNoPageAfterHearsOfIt) {
+    ASSERT_TRUE(installed("openbox")) << "openbox is missing: run tools/setup.sh";
+    TempDir home;
+    Helper openbox(home.path() / "openbox.txt", {"openbox", "--sm-disable"});
+    for (int i = 0; i < 400 && !window_manager_running(); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(window_manager_running()) << "openbox did not start";
+
+    const std::string export_script = click_export_script() + "return { clicked: true };";
+    ShellOptions options;
+    options.home = home.path();
+    options.save_answer = "dialog";
+    options.script = export_script;
+    const fs::path later = home.path() / "later.js";
+    std::ofstream(later, std::ios::binary) << export_script;
+    options.env["VELTRIM_TEST_LATER_SCRIPT"] = later.string();
+    Shell shell(options);
+    for (size_t end = 1; end <= 3; ++end) {
+        SCOPED_TRACE("end " + std::to_string(end));
+        auto script = end == 1 ? shell.wait_event("script", 40s) : wait_events(shell, "later-script", end - 1, 40s).value_or(
+                                                                        std::vector<json::Value>{json::Value()}).back();
+        ASSERT_TRUE(script) << shell.stderr_text();
+        ASSERT_EQ(json::write(at(*script, "result")), R"({"clicked":true})") << json::write(*script);
+        ASSERT_TRUE(wait_events(shell, "save-dialog", end, 40s)) << shell.stderr_text();
+        ASSERT_TRUE(find_window(shell.pid(), 20s, "导出账号与本机数据")) << "the save dialog was not shown";
+        ASSERT_TRUE(kill_web_process(shell.pid()));
+        // Closed, it answers (the next page opens a dialog of its own).
+        ASSERT_TRUE(wait_events(shell, "save-answer", end, 10s)) << "the save dialog was not closed";
+    }
+    ASSERT_TRUE(shell.wait_event("recovery-notice", 10s)) << shell.stderr_text();
+    EXPECT_FALSE(find_window(shell.pid(), 2s, "导出账号与本机数据")) << "the ended page's save dialog stayed open";
+    for (const auto& answer : events_of(shell.events(), "save-answer"))
+        EXPECT_TRUE(at(answer, "path").is_null()) << json::write(answer);
+    std::this_thread::sleep_for(2s);  // long enough for an answer to have reached a page and its alert to have shown
+    EXPECT_TRUE(events_of(shell.events(), "dialog").empty()) << json::write(events_of(shell.events(), "dialog"));
+
+    auto window = find_window(shell.pid(), 5s, "岚栖时钟");
+    ASSERT_TRUE(window);
+    close_window(window->id);
+    EXPECT_EQ(shell.wait_exit(), 0);
+}
+
 // Tab from the page's start through every control of the home screen and past the last one,
 // then Shift+Tab from the first: each press stops on a control that shows its ring. The page
 // reports where the focus came to rest after each press (through an alert the probe reports).
