@@ -200,4 +200,6 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     run_effects(*host, host->bridge->document_committed());
 }
 
+void on_document_gone(WindowHost& host) { run_effects(host, host.bridge->document_committed()); }
+
 }  // namespace veltrim::platform::gtk

@@ -13,6 +13,7 @@
 namespace veltrim::platform::gtk {
 
 struct PendingWrite;
+struct WindowHost;
 
 // Writes on the writer thread, one after the other, and reports from the main loop. Letting it
 // go waits for a running write to finish.
@@ -38,5 +39,9 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 // A new document in the top frame: the old one's calls are dropped and its successor's bridge
 // introduces itself with a fresh key. `host` is the window's WindowHost.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer host);
+
+// The top frame's document is gone without a successor yet (its web process ended): its calls
+// are dropped now, so that nothing of them reaches the page that follows.
+void on_document_gone(WindowHost& host);
 
 }  // namespace veltrim::platform::gtk

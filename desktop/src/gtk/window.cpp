@@ -12,6 +12,7 @@
 #include "gl_renderer.hpp"
 #include "icons.hpp"
 #include "scheme.hpp"
+#include "tab_cycle.hpp"
 #ifdef VELTRIM_TEST_BUILD
 #include "test_probe.hpp"
 #endif
@@ -249,6 +250,7 @@ void Runtime::create_window(const MainWindowSettings& s) {
     g_signal_connect(host.view, "load-changed", G_CALLBACK(on_load_changed), &host);
     // Drops are the shell's: the web view never takes a dropped file or link.
     gtk_drag_dest_unset(GTK_WIDGET(host.view));
+    keep_tab_cycle_in_page(host.view);
 
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                          auto* h = static_cast<WindowHost*>(data);
@@ -262,6 +264,7 @@ void Runtime::create_window(const MainWindowSettings& s) {
     test_probe::attach(host.view);
 #endif
     const std::string start = std::string(kAppOrigin) + "/" + s.url;
+    host.watch = std::make_unique<WebProcessWatch>(window, host.view, start, [h = &host] { on_document_gone(*h); });
     webkit_web_view_load_uri(host.view, start.c_str());
     if (s.visible) {
         gtk_widget_show_all(GTK_WIDGET(window));
@@ -271,6 +274,7 @@ void Runtime::create_window(const MainWindowSettings& s) {
 
 void Runtime::window_destroyed(WindowHost& host) {
     host.fit.reset();
+    host.watch.reset();
     host.window = nullptr;
     host.view = nullptr;
     if (--open_ == 0) gtk_main_quit();

@@ -24,6 +24,7 @@
 #include "core/file_write.hpp"
 #include "core/platform.hpp"
 #include "gobject_ptr.hpp"
+#include "web_process_watch.hpp"
 #include "window_fit.hpp"
 
 namespace veltrim::platform::gtk {
@@ -41,6 +42,7 @@ struct WindowHost {
     UserScriptPtr contrast;          // sets the desktop's contrast setting for each new document
     UserScriptPtr disk_full;         // tells each new document whether it may store
     std::unique_ptr<WindowFit> fit;  // the window's size in the page's zoom, while the window lives
+    std::unique_ptr<WebProcessWatch> watch;  // reloads the page when its web process ends, while the window lives
     // The bridge's protocol, and what it waits on: the replies of the calls not answered yet
     // and the save dialogs open over this window, each with the means to close it.
     std::unique_ptr<BridgeProtocol> bridge;

@@ -44,11 +44,13 @@ std::string event_line(const char* event, json::Value fields) {
     return json::write(line);
 }
 
-void script_done(GObject* source, GAsyncResult* result, gpointer) {
+// `event` names the report: "script" for the first page's script, "later-script" for the other.
+void script_done(GObject* source, GAsyncResult* result, gpointer event) {
+    const char* name = static_cast<const char*>(event);
     ErrorSlot error;
     auto value = adopt(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, error.slot()));
     if (auto e = error.take()) {
-        report(event_line("script", {{"error", json::Value(e->message)}}));
+        report(event_line(name, {{"error", json::Value(e->message)}}));
         return;
     }
     GCharPtr text(value && !jsc_value_is_undefined(value.get()) ? jsc_value_to_json(value.get(), 0) : nullptr);
@@ -60,7 +62,16 @@ void script_done(GObject* source, GAsyncResult* result, gpointer) {
         measuring = false;
         fields["longestStallMs"] = static_cast<double>(longest_gap) / 1000.0;
     }
-    report(event_line("script", std::move(fields)));
+    report(event_line(name, std::move(fields)));
+}
+
+constexpr char kScriptEvent[] = "script";
+constexpr char kLaterScriptEvent[] = "later-script";
+
+void run_script(WebKitWebView* view, const char* path, const char* event) {
+    std::string body = read_text(path);
+    webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr,
+                                                   nullptr, nullptr, &script_done, const_cast<char*>(event));
 }
 
 void title_done(GObject* source, GAsyncResult* result, gpointer) {
@@ -76,17 +87,20 @@ void title_done(GObject* source, GAsyncResult* result, gpointer) {
                                  {"contrast", page.size() == 2 ? page[1] : json::Value(nullptr)}}));
 
     const char* script_path = std::getenv("VELTRIM_TEST_SCRIPT");
-    if (g_object_get_data(G_OBJECT(view), "veltrim-script-started") || !script_path || !*script_path) return;
-    g_object_set_data(G_OBJECT(view), "veltrim-script-started", GINT_TO_POINTER(1));
+    if (g_object_get_data(G_OBJECT(view), "veltrim-first-load")) {
+        const char* later_path = std::getenv("VELTRIM_TEST_LATER_SCRIPT");
+        if (later_path && *later_path) run_script(view, later_path, kLaterScriptEvent);
+        return;
+    }
+    g_object_set_data(G_OBJECT(view), "veltrim-first-load", GINT_TO_POINTER(1));
+    if (!script_path || !*script_path) return;
     if (std::getenv("VELTRIM_TEST_STALLS")) {
         g_timeout_add(2, &heartbeat, nullptr);
         last_beat = 0;
         longest_gap = 0;
         measuring = true;
     }
-    std::string body = read_text(script_path);
-    webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr,
-                                                   nullptr, nullptr, &script_done, nullptr);
+    run_script(view, script_path, kScriptEvent);
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
@@ -132,7 +146,22 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) 
     // Handled at once: returning TRUE without keeping the dialog answers it (OK for an alert).
     return TRUE;
 }
+void notice_laid_out(GtkWidget* button, GdkRectangle* box, gpointer texts) {
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(button, gtk_widget_get_toplevel(button), box->width / 2, box->height / 2, &x, &y);
+    report(event_line("recovery-notice", {{"texts", json::Value(*static_cast<std::vector<std::string>*>(texts))},
+                                          {"button", json::Value(gtk_button_get_label(GTK_BUTTON(button)))},
+                                          {"focused", json::Value(static_cast<bool>(gtk_widget_has_focus(button)))},
+                                          {"x", json::Value(x)},
+                                          {"y", json::Value(y)}}));
+}
 }  // namespace
+
+void watch_notice(GtkWidget* button, std::vector<std::string> texts) {
+    g_signal_connect_data(button, "size-allocate", G_CALLBACK(notice_laid_out), new std::vector<std::string>(std::move(texts)),
+                          +[](gpointer data, GClosure*) { delete static_cast<std::vector<std::string>*>(data); },
+                          G_CONNECT_AFTER);
+}
 
 void attach(WebKitWebView* view) {
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
