@@ -83,16 +83,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: Debian packages: done"
 fi
 
-# The German locale, in which a web view reads "8000,50" as 8000.5 and cannot read "1.234,5": enabled
-# in /etc/locale.gen (so that a later locale-gen keeps it) and generated once.
+# The German locale, in which a web view reads "8000,50" as 8000.5 and cannot read "1.234,5", for
+# the window test of typed amounts: compiled into the locale archive when it is missing (a later
+# locale-gen, which rebuilds the archive from /etc/locale.gen, drops it; the next run makes it again).
 if ! locale -a 2>/dev/null | grep -qixE 'de_DE\.utf-?8'; then
-  echo "setup: locale de_DE.UTF-8: generating it"
-  if grep -qE '^#[[:space:]]*de_DE\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
-    $SUDO sed -i -E 's/^#[[:space:]]*(de_DE\.UTF-8 UTF-8)/\1/' /etc/locale.gen
-  elif ! grep -qE '^de_DE\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
-    echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
-  fi
-  $SUDO locale-gen
+  echo "setup: locale de_DE.UTF-8: compiling it (localedef)"
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
   echo "setup: locale de_DE.UTF-8: done"
 fi
 

@@ -112,6 +112,9 @@ describe('on a fresh machine', () => {
       ...node('v22.3.0'),
       ...NPM,
       id: 'echo 0',
+      // Only the German locale is not compiled yet.
+      locale: 'printf "C\\nC.utf8\\nPOSIX\\n"',
+      localedef: 'echo "localedef $*"',
       // Only the picture tools are missing.
       'dpkg-query': 'case "$*" in *librsvg2-bin*|*webp*) exit 1;; *) echo "install ok installed";; esac',
       'apt-get': 'echo "apt-get $*"; [ "$1" = update ] || { echo "Get:1 http://deb.debian.org/debian bookworm/main amd64 webp"; echo "Setting up webp"; }',
@@ -130,6 +133,9 @@ describe('on a fresh machine', () => {
     ]);
     expect(lines.slice(6)).toEqual([
       'setup: Debian packages: done',
+      'setup: locale de_DE.UTF-8: compiling it (localedef)',
+      'localedef -i de_DE -f UTF-8 de_DE.UTF-8',
+      'setup: locale de_DE.UTF-8: done',
       'setup: npm packages: installing the versions in package-lock.json (npm ci)',
       'npm ci --no-audit --no-fund',
       'added 1 package in 1s',
@@ -142,6 +148,8 @@ describe('on a fresh machine', () => {
       ...node('v22.3.0'),
       ...NPM,
       'dpkg-query': 'echo "install ok installed"',
+      id: 'echo 0',
+      locale: 'printf "C\\nC.utf8\\nde_DE.utf8\\n"',
     }));
     expect([quiet.status, quiet.stdout, quiet.stderr]).toEqual([0, '', '']);
   }, SLOW);
