@@ -18,6 +18,12 @@ export const dialogStack: HTMLElement[] = [];
  *  it is no control to start a dialog on. */
 const SCROLL_AREA = '[role="group"][tabindex="0"]';
 
+/** The Tab key, with or without Shift. WebKitGTK gives Shift+Tab (X's ISO_Left_Tab) the name
+ *  "Unidentified", so there only its code tells it apart. */
+function isTabKey(event: KeyboardEvent): boolean {
+  return event.key === 'Tab' || (event.key === 'Unidentified' && event.code === 'Tab');
+}
+
 function isTop(panel: HTMLElement): boolean {
   return dialogStack.length > 0 && dialogStack[dialogStack.length - 1] === panel;
 }
@@ -51,7 +57,7 @@ export function trapFocus(panel: HTMLElement, close: () => void): FocusTrap {
       closeAction();
       return;
     }
-    if (event.key !== 'Tab') return;
+    if (!isTabKey(event)) return;
     const list = focusableIn(panel);
     if (list.length === 0) {
       event.preventDefault();

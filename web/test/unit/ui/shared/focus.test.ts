@@ -113,6 +113,33 @@ describe('trapFocus', () => {
     expect(document.activeElement).toBe(a);
   });
 
+  it('wraps the Tab key that WebKitGTK names only by its code, and leaves other keys of unknown name', async () => {
+    // Shift+Tab reaches WebKitGTK as ISO_Left_Tab, which it gives out as key "Unidentified".
+    const p = panel('<button id="a">a</button><button id="b">b</button><button id="c">c</button>');
+    install(p);
+    await tick();
+    const [a, b, c] = ['a', 'b', 'c'].map((id) => document.getElementById(id)!);
+    const unnamed = (code: string, shiftKey: boolean): KeyboardEvent => {
+      const event = new KeyboardEvent('keydown', { key: 'Unidentified', code, shiftKey, bubbles: true, cancelable: true });
+      document.activeElement!.dispatchEvent(event);
+      return event;
+    };
+    const cases: { from: HTMLElement; code: string; shift: boolean; to: HTMLElement; prevented: boolean }[] = [
+      { from: a, code: 'Tab', shift: true, to: c, prevented: true },
+      { from: c, code: 'Tab', shift: false, to: a, prevented: true },
+      { from: b, code: 'Tab', shift: true, to: b, prevented: false },
+      { from: a, code: 'KeyQ', shift: true, to: a, prevented: false },
+      { from: c, code: 'KeyQ', shift: false, to: c, prevented: false },
+    ];
+    for (const { from, code, shift, to, prevented } of cases) {
+      from.focus();
+      const event = unnamed(code, shift);
+      const name = `${shift ? 'Shift+' : ''}${code} on ${from.id}`;
+      expect(document.activeElement, name).toBe(to);
+      expect(event.defaultPrevented, name).toBe(prevented);
+    }
+  });
+
   it('keeps the focus on the panel when nothing in it can be focused', async () => {
     const p = panel('<p>x</p>');
     install(p);
