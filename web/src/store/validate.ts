@@ -7,7 +7,6 @@ import {
   OVERTIME_TYPES,
   SALARY_TYPES,
   SCHEDULE_TYPES,
-  TIME_FIELDS,
   WORK_DAYS_PER_MONTH,
   daysInMonth,
   hasOwn,
@@ -54,29 +53,6 @@ export const PARAM_FIELDS: readonly (keyof SalaryParams)[] = Object.freeze(
 
 const JOB_KEYS = JOB_TYPES.map((job) => job.key);
 
-const CHOICES: ReadonlyArray<readonly [keyof SalaryParams, readonly string[]]> = [
-  ['salaryType', SALARY_TYPES],
-  ['scheduleType', SCHEDULE_TYPES],
-  ['overtimeType', OVERTIME_TYPES],
-  ['gender', GENDERS],
-  ['jobType', JOB_KEYS],
-];
-
-const SWITCHES = ['hasLunch', 'isLeave', 'isOvertime'] as const;
-
-const NUMBERS = [
-  'monthlySalary',
-  'monthlyFund',
-  'yearlyBonus',
-  'hourlySalary',
-  'monthWorkedHours',
-  'weekdayOvertimeRate',
-  'weekendOvertimeRate',
-  'holidayOvertimeRate',
-  'overtimeHourly',
-  'overtimeHours',
-] as const;
-
 const TIME_SHAPE = /^(?:[01][0-9]|2[0-3]):[0-5][0-9]$/;
 
 type JsonRecord = Record<string, unknown>;
@@ -90,7 +66,7 @@ export function isValidDateKey(value: unknown): boolean {
   return month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
 }
 
-function isBoundedNumber(value: unknown): boolean {
+function isBoundedNumber(value: unknown): value is number {
   return typeof value === 'number' && Number.isFinite(value) && value >= 0 && value <= MAX_PARAM_NUMBER;
 }
 
@@ -191,53 +167,153 @@ export function readableWorkLog(stored: unknown): Record<string, unknown> {
   return log;
 }
 
+/** The rules on single fields, each named by what it checks. */
+type FieldCheck = 'choice' | 'switch' | 'number' | 'time' | 'payDay' | 'joinDate' | 'restDates' | 'extraIncome';
+
+/**
+ * Everything the store knows of one settings field: which rule of `validateParams` checks it,
+ * what value that rule lets it hold, how the engine reads whatever it holds, and, for a list, the
+ * items of a damaged stored list that the repair keeps.
+ */
+export interface FieldRule<Stored, Read> {
+  readonly check: FieldCheck;
+  /** True when the field may hold the value, the rules between fields aside. */
+  readonly accepts: (value: unknown) => value is Stored;
+  /** The field as the engine reads it, from any value a record may hold. */
+  readonly read: (value: unknown) => Read;
+  readonly keep?: (stored: readonly unknown[]) => Stored;
+}
+
+/**
+ * The rules of every field of the settings record, keyed by the record: a field without a rule, or
+ * a rule for a field the record does not have, does not compile.
+ */
+export type FieldRules = {
+  readonly [K in keyof Required<SalaryParams>]: FieldRule<SalaryParams[K], Settings[K]>;
+};
+
+function oneOf<T extends string>(values: readonly T[]): (value: unknown) => value is T {
+  return (value): value is T => values.includes(value as T);
+}
+
+const isBoolean = (value: unknown): value is boolean => typeof value === 'boolean';
+const isTime = (value: unknown): value is string => typeof value === 'string' && TIME_SHAPE.test(value);
+const isDateKey = (value: unknown): value is string => isValidDateKey(value);
+const isIncome = (value: unknown): value is ExtraIncomeItem => isValidExtraIncome(value);
+
+const choice = <T extends string>(values: readonly T[], fallback: T): FieldRule<T, T> => ({
+  check: 'choice',
+  accepts: oneOf(values),
+  read: (value) => choiceOf(values, value, fallback),
+});
+const amount: FieldRule<number, number> = { check: 'number', accepts: isBoundedNumber, read: readNumber };
+// A damaged multiplier or overtime figure is read as its default, not as 0.
+const figure = (fallback: number): FieldRule<number, number> => ({
+  check: 'number',
+  accepts: isBoundedNumber,
+  read: (value) => toNonNegative(value, fallback),
+});
+const time: FieldRule<string, number> = { check: 'time', accepts: isTime, read: parseTimeToMinutes };
+const onlyWhenTrue: FieldRule<boolean, boolean> = { check: 'switch', accepts: isBoolean, read: (value) => value === true };
+
+export const FIELD_RULES: FieldRules = {
+  salaryType: choice(SALARY_TYPES, DEFAULT_PARAMS.salaryType),
+  monthlySalary: amount,
+  monthlyFund: amount,
+  yearlyBonus: amount,
+  hourlySalary: amount,
+  monthWorkedHours: amount,
+  // Lunch is on unless it is switched off.
+  hasLunch: { check: 'switch', accepts: isBoolean, read: (value) => value !== false },
+  workStart: time,
+  workEnd: time,
+  lunchStart: time,
+  lunchEnd: time,
+  overtimeType: choice(OVERTIME_TYPES, DEFAULT_PARAMS.overtimeType),
+  weekdayOvertimeRate: figure(DEFAULT_PARAMS.weekdayOvertimeRate),
+  weekendOvertimeRate: figure(DEFAULT_PARAMS.weekendOvertimeRate),
+  holidayOvertimeRate: figure(DEFAULT_PARAMS.holidayOvertimeRate),
+  overtimeHourly: figure(0),
+  scheduleType: choice(SCHEDULE_TYPES, DEFAULT_PARAMS.scheduleType),
+  payDay: {
+    check: 'payDay',
+    accepts: (value): value is number => typeof value === 'number' && Number.isInteger(value) && value >= 1 && value <= 31,
+    read: readNumber,
+  },
+  joinDate: {
+    check: 'joinDate',
+    accepts: (value): value is string => typeof value === 'string' && (value === '' || isValidDateKey(value)),
+    read: (value) => (isDateKeyShape(value) ? value : null),
+  },
+  isOvertime: onlyWhenTrue,
+  overtimeHours: figure(0),
+  isLeave: onlyWhenTrue,
+  extraIncome: {
+    check: 'extraIncome',
+    accepts: (value): value is ExtraIncomeItem[] =>
+      Array.isArray(value) && value.length <= MAX_EXTRA_INCOME && value.every(isValidExtraIncomeAt),
+    read: incomeOf,
+    keep: (stored) => stored.filter(isIncome).slice(0, MAX_EXTRA_INCOME).map((item) => jsonCopy(item)),
+  },
+  jobType: choice(JOB_KEYS, DEFAULT_PARAMS.jobType),
+  gender: choice(GENDERS, DEFAULT_PARAMS.gender),
+  restDates: {
+    check: 'restDates',
+    accepts: (value): value is string[] | undefined =>
+      value === undefined || (Array.isArray(value) && value.length <= MAX_REST_DATES && value.every(isValidDateKey)),
+    read: (value) => (Array.isArray(value) ? value.filter((date): date is string => typeof date === 'string') : []),
+    keep: (stored) => stored.filter(isDateKey).slice(0, MAX_REST_DATES),
+  },
+};
+
+/** Every field that has a rule, in the order of the defaults, then `restDates`. */
+const RULED_FIELDS = Object.keys(FIELD_RULES) as (keyof SalaryParams)[];
+
+type Step = readonly [message: string, fields: readonly (keyof SalaryParams)[]];
+
+function stepsOf(checks: ReadonlyArray<readonly [FieldCheck, string]>): readonly Step[] {
+  return checks.map(([check, message]) => [message, RULED_FIELDS.filter((field) => FIELD_RULES[field].check === check)]);
+}
+
+// The rules on single fields in the order they are tried: the times' order is checked between
+// the two groups, once every time has the HH:MM form.
+const STEPS_BEFORE_ORDER = stepsOf([
+  ['choice', '计薪方式、排班或形象选项无效'],
+  ['switch', '开关状态无效'],
+  ['number', '工资、工时和倍率须为有效的非负数字'],
+  ['time', '请输入有效的工作与午休时间'],
+]);
+const STEPS_AFTER_ORDER = stepsOf([
+  ['payDay', '发薪日须为1到31日'],
+  ['joinDate', '入职日期无效'],
+  ['restDates', '休息日期无效或数量超过上限'],
+  ['extraIncome', '外快记录格式无效'],
+]);
+const TIMES = RULED_FIELDS.filter((field) => FIELD_RULES[field].check === 'time');
+
+function firstRefusal(p: JsonRecord, steps: readonly Step[]): string | null {
+  for (const [message, fields] of steps) {
+    for (const field of fields) {
+      if (!FIELD_RULES[field].accepts(p[field])) return message;
+    }
+  }
+  return null;
+}
+
 /**
  * Checks a settings record and gives the message of the first rule it breaks,
  * or null when it may be stored. Members that are not settings fields are ignored.
  */
 export function validateParams(record: unknown): string | null {
   const p: JsonRecord = isRecord(record) ? record : {};
-
-  for (const [field, values] of CHOICES) {
-    if (!values.includes(p[field] as string)) return '计薪方式、排班或形象选项无效';
-  }
-  for (const field of SWITCHES) {
-    if (typeof p[field] !== 'boolean') return '开关状态无效';
-  }
-  for (const field of NUMBERS) {
-    if (!isBoundedNumber(p[field])) return '工资、工时和倍率须为有效的非负数字';
-  }
-  for (const field of TIME_FIELDS) {
-    const time = p[field];
-    if (typeof time !== 'string' || !TIME_SHAPE.test(time)) return '请输入有效的工作与午休时间';
-  }
+  const refusal = firstRefusal(p, STEPS_BEFORE_ORDER);
+  if (refusal !== null) return refusal;
   // All four times have the HH:MM form now, so text order is time-of-day order.
   if (!((p.workEnd as string) > (p.workStart as string))) return '下班时间须晚于上班时间，当前暂不支持跨夜班';
   if (p.hasLunch === true && !((p.lunchEnd as string) > (p.lunchStart as string))) {
     return '午休结束时间须晚于开始时间';
   }
-  const payDay = p.payDay;
-  if (typeof payDay !== 'number' || !Number.isInteger(payDay) || payDay < 1 || payDay > 31) {
-    return '发薪日须为1到31日';
-  }
-  const joinDate = p.joinDate;
-  if (typeof joinDate !== 'string' || (joinDate !== '' && !isValidDateKey(joinDate))) return '入职日期无效';
-  const restDates = p.restDates;
-  if (
-    restDates !== undefined &&
-    (!Array.isArray(restDates) || restDates.length > MAX_REST_DATES || !restDates.every(isValidDateKey))
-  ) {
-    return '休息日期无效或数量超过上限';
-  }
-  const extraIncome = p.extraIncome;
-  if (
-    !Array.isArray(extraIncome) ||
-    extraIncome.length > MAX_EXTRA_INCOME ||
-    !extraIncome.every(isValidExtraIncomeAt)
-  ) {
-    return '外快记录格式无效';
-  }
-  return null;
+  return firstRefusal(p, STEPS_AFTER_ORDER);
 }
 
 /**
@@ -249,11 +325,10 @@ export function validateParams(record: unknown): string | null {
  */
 export function isSettingsRecord(value: unknown): boolean {
   if (!isRecord(value)) return false;
-  const fields: readonly string[] = PARAM_FIELDS;
   const names = Object.keys(value);
-  if (!names.some((name) => name === 'restDates' || fields.includes(name))) return false;
+  if (!names.some((name) => hasOwn(FIELD_RULES, name))) return false;
   // The fields are judged by the rules; a member the rules do not look at is sent all the same.
-  if (!names.every((name) => name === 'restDates' || fields.includes(name) || nestsWithin(value[name]))) return false;
+  if (!names.every((name) => hasOwn(FIELD_RULES, name) || nestsWithin(value[name]))) return false;
   return validateParams({ ...DEFAULT_PARAMS, ...value }) === null;
 }
 
@@ -281,20 +356,17 @@ export function sanitizeParams(stored: unknown, defaults: SalaryParams): SalaryP
   // A working day such as 20:00 to 22:00 is refused field by field against the default
   // times, so the four times get a second chance together.
   const times: JsonRecord = {};
-  for (const field of TIME_FIELDS) {
+  for (const field of TIMES) {
     const value = hasOwn(stored, field) ? stored[field] : undefined;
     times[field] = value !== null && value !== undefined ? value : result[field];
   }
   if (validateParams({ ...result, ...times }) === null) Object.assign(result, times);
 
-  if (Array.isArray(stored.restDates)) {
-    result.restDates = stored.restDates.filter(isValidDateKey).slice(0, MAX_REST_DATES);
-  }
-  if (Array.isArray(stored.extraIncome)) {
-    result.extraIncome = stored.extraIncome
-      .filter(isValidExtraIncome)
-      .slice(0, MAX_EXTRA_INCOME)
-      .map((item) => jsonCopy(item));
+  // A stored list keeps its sound items (`restDates`, which the defaults lack, comes last).
+  for (const field of RULED_FIELDS) {
+    const keep = FIELD_RULES[field].keep;
+    const list = stored[field];
+    if (keep && Array.isArray(list)) result[field] = keep(list);
   }
   return result as unknown as SalaryParams;
 }
@@ -362,33 +434,8 @@ function incomeOf(value: unknown): readonly ExtraIncomeItem[] {
  */
 export function toSettings(params: SalaryParams): Settings {
   const p: JsonRecord = isRecord(params) ? params : {};
-  const restDates = p.restDates;
-  return {
-    salaryType: choiceOf(SALARY_TYPES, p.salaryType, DEFAULT_PARAMS.salaryType),
-    monthlySalary: readNumber(p.monthlySalary),
-    monthlyFund: readNumber(p.monthlyFund),
-    yearlyBonus: readNumber(p.yearlyBonus),
-    hourlySalary: readNumber(p.hourlySalary),
-    monthWorkedHours: readNumber(p.monthWorkedHours),
-    hasLunch: p.hasLunch !== false,
-    workStart: parseTimeToMinutes(p.workStart),
-    workEnd: parseTimeToMinutes(p.workEnd),
-    lunchStart: parseTimeToMinutes(p.lunchStart),
-    lunchEnd: parseTimeToMinutes(p.lunchEnd),
-    overtimeType: choiceOf(OVERTIME_TYPES, p.overtimeType, DEFAULT_PARAMS.overtimeType),
-    weekdayOvertimeRate: toNonNegative(p.weekdayOvertimeRate, DEFAULT_PARAMS.weekdayOvertimeRate),
-    weekendOvertimeRate: toNonNegative(p.weekendOvertimeRate, DEFAULT_PARAMS.weekendOvertimeRate),
-    holidayOvertimeRate: toNonNegative(p.holidayOvertimeRate, DEFAULT_PARAMS.holidayOvertimeRate),
-    overtimeHourly: toNonNegative(p.overtimeHourly, 0),
-    scheduleType: choiceOf(SCHEDULE_TYPES, p.scheduleType, DEFAULT_PARAMS.scheduleType),
-    payDay: readNumber(p.payDay),
-    joinDate: isDateKeyShape(p.joinDate) ? p.joinDate : null,
-    isOvertime: p.isOvertime === true,
-    overtimeHours: toNonNegative(p.overtimeHours, 0),
-    isLeave: p.isLeave === true,
-    extraIncome: incomeOf(p.extraIncome),
-    jobType: choiceOf(JOB_KEYS, p.jobType, DEFAULT_PARAMS.jobType),
-    gender: choiceOf(GENDERS, p.gender, DEFAULT_PARAMS.gender),
-    restDates: Array.isArray(restDates) ? restDates.filter((date): date is string => typeof date === 'string') : [],
-  };
+  const settings: JsonRecord = {};
+  for (const field of RULED_FIELDS) settings[field] = FIELD_RULES[field].read(p[field]);
+  // Each field's rule reads it into the type the engine takes, and every field has one.
+  return settings as unknown as Settings;
 }
