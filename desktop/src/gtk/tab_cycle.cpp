@@ -65,7 +65,10 @@ gboolean on_focus(GtkWidget* view, GtkDirectionType direction, gpointer) {
 
 gboolean on_key_press(GtkWidget* view, GdkEventKey* event, gpointer) {
     TabCycle& cycle = cycle_of(view);
-    if (!event->send_event && event->time != cycle.press_time) {
+    // Only a Tab press is one: the Shift before a Shift+Tab, which WebKit passes on as well after
+    // the Tab itself, would otherwise look like a new press and let the Tab be given back twice.
+    const bool tab = event->keyval == GDK_KEY_Tab || event->keyval == GDK_KEY_ISO_Left_Tab || event->keyval == GDK_KEY_KP_Tab;
+    if (tab && !event->send_event && event->time != cycle.press_time) {
         cycle.press_time = event->time;
         cycle.resent = false;
     }

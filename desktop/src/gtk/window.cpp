@@ -123,18 +123,23 @@ void Runtime::close_requested(GdkWindow* window) {
         if (host.window && gtk_widget_get_window(GTK_WIDGET(host.window)) == window) close_save_dialogs(host);
 }
 
-void Runtime::contrast_changed(DesktopContrast contrast) {
-    const std::string announce = desktop_contrast_script(contrast, true);
+void Runtime::announce_to_pages(UserScriptPtr WindowHost::*slot, const std::function<UserScriptPtr()>& for_new_documents,
+                                const std::string& announce) {
     for (auto& host : windows_) {
         if (!host.view) continue;
-        webkit_user_content_manager_remove_script(host.content.get(), host.contrast.get());
-        host.contrast = contrast_script(contrast);
-        webkit_user_content_manager_add_script(host.content.get(), host.contrast.get());
+        webkit_user_content_manager_remove_script(host.content.get(), (host.*slot).get());
+        host.*slot = for_new_documents();
+        webkit_user_content_manager_add_script(host.content.get(), (host.*slot).get());
         const gchar* uri = webkit_web_view_get_uri(host.view);
         if (uri && is_app_origin(uri))
             webkit_web_view_evaluate_javascript(host.view, announce.c_str(), static_cast<gssize>(announce.size()), nullptr,
                                                 nullptr, nullptr, nullptr, nullptr);
     }
+}
+
+void Runtime::contrast_changed(DesktopContrast contrast) {
+    announce_to_pages(&WindowHost::contrast, [contrast] { return contrast_script(contrast); },
+                      desktop_contrast_script(contrast, true));
 }
 
 void Runtime::check_disk() {
@@ -146,17 +151,7 @@ void Runtime::check_disk() {
     else
         g_message("the disk of the data folder has room again (%s free): changes are stored",
                   mebibytes(disk_->last_free()).c_str());
-    const std::string announce = disk_full_script(state);
-    for (auto& host : windows_) {
-        if (!host.view) continue;
-        webkit_user_content_manager_remove_script(host.content.get(), host.disk_full.get());
-        host.disk_full = disk_full_page_script(state);
-        webkit_user_content_manager_add_script(host.content.get(), host.disk_full.get());
-        const gchar* uri = webkit_web_view_get_uri(host.view);
-        if (uri && is_app_origin(uri))
-            webkit_web_view_evaluate_javascript(host.view, announce.c_str(), static_cast<gssize>(announce.size()), nullptr,
-                                                nullptr, nullptr, nullptr, nullptr);
-    }
+    announce_to_pages(&WindowHost::disk_full, [state] { return disk_full_page_script(state); }, disk_full_script(state));
 }
 
 Result<void> Runtime::create_web_context() {

@@ -85,6 +85,11 @@ public:
     FileWriter& writer() { return writer_; }
 
 private:
+    // Replaces each window's script for new documents (in `slot`) and runs `announce` in the
+    // app pages already open.
+    void announce_to_pages(UserScriptPtr WindowHost::*slot, const std::function<UserScriptPtr()>& for_new_documents,
+                           const std::string& announce);
+
     AppContext context_;
     std::set<Service> services_;
     GrantedPaths granted_;

@@ -11,17 +11,6 @@
 namespace veltrim::testing {
 namespace {
 
-std::optional<std::vector<json::Value>> wait_events(const Shell& shell, std::string_view kind, size_t count,
-                                                    std::chrono::milliseconds timeout) {
-    auto until = std::chrono::steady_clock::now() + timeout;
-    do {
-        auto found = events_of(shell.events(), kind);
-        if (found.size() >= count) return found;
-        std::this_thread::sleep_for(50ms);
-    } while (std::chrono::steady_clock::now() < until);
-    return std::nullopt;
-}
-
 // Opens the sign-in dialog, then reports where the focus rests after each of the test's presses
 // (through an alert the probe reports): the control's place among the dialog's controls, whether
 // it lies in the dialog and shows its ring, and what the engine called the key.

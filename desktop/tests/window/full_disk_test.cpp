@@ -59,14 +59,6 @@ private:
 // does (a field typed into and left, a button pressed).
 const char* const kPrelude = R"JS(
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-  const until = async (find, what) => {
-    for (let i = 0; i < 200; i++) {
-      const found = find();
-      if (found) return found;
-      await sleep(50);
-    }
-    throw new Error('no ' + what);
-  };
   const button = (text) => until(() => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === text), text);
   const tab = async (name) => {
     const tabs = await until(() => { const t = [...document.querySelectorAll('.tab-item')]; return t.length === 5 ? t : null; }, 'tab bar');
@@ -163,7 +155,7 @@ Start start(const fs::path& home, const fs::path& data, const std::string& body,
     ShellOptions options;
     options.home = home;
     options.data_home = data;
-    options.script = std::string(kPrelude) + body;
+    options.script = page_until_script() + kPrelude + body;
     Shell shell(options);
     Start run;
     if (meanwhile) meanwhile(shell);

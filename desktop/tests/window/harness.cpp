@@ -345,6 +345,17 @@ std::vector<json::Value> events_of(const std::vector<json::Value>& events, std::
     return out;
 }
 
+std::optional<std::vector<json::Value>> wait_events(const Shell& shell, std::string_view kind, size_t count,
+                                                    std::chrono::milliseconds timeout) {
+    auto until = std::chrono::steady_clock::now() + timeout;
+    do {
+        auto found = events_of(shell.events(), kind);
+        if (found.size() >= count) return found;
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < until);
+    return std::nullopt;
+}
+
 Helper::Helper(const fs::path& out, std::vector<std::string> args) : out_(out) {
     std::ofstream(out_).close();
     pid_ = fork();
@@ -434,7 +445,7 @@ SessionBus::~SessionBus() {
     unsetenv("NO_AT_BRIDGE");
 }
 
-std::string click_export_script() {
+std::string page_until_script() {
     return R"JS(
       const until = async (find, what) => {
         for (let i = 0; i < 200; i++) {
@@ -444,6 +455,11 @@ std::string click_export_script() {
         }
         throw new Error('no ' + what);
       };
+    )JS";
+}
+
+std::string click_export_script() {
+    return page_until_script() + R"JS(
       const tabs = await until(() => { const t = document.querySelectorAll('.tab-item'); return t.length === 5 ? t : null; }, 'tab bar');
       tabs[4].click();
       const button = await until(() => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '导出账号与本机数据'), 'export button');

@@ -135,6 +135,9 @@ const json::Value& at(const json::Value& v, std::string_view key);
 std::string text_at(const json::Value& v, std::string_view key);
 // The events of one kind, in the order they came.
 std::vector<json::Value> events_of(const std::vector<json::Value>& events, std::string_view kind);
+// Waits until the shell has reported `count` events of the kind; all of them, or none after the timeout.
+std::optional<std::vector<json::Value>> wait_events(const Shell& shell, std::string_view kind, size_t count,
+                                                    std::chrono::milliseconds timeout);
 
 // Output of a helper process, line by line, from a file it writes to; ended with SIGTERM.
 class Helper {
@@ -168,7 +171,10 @@ private:
 // shell's save_answer) and the file. The page script for ShellOptions::script, and the checks of
 // what the shell then reports and writes into `chosen`.
 std::string settings_export_script();
-// The part of it that opens the settings screen and presses the export button.
+// A page script's helper `until(find, what)`: waits (up to 10 s) until find() gives something and
+// gives that, or throws "no <what>".
+std::string page_until_script();
+// The part of it that opens the settings screen and presses the export button (with `until`).
 std::string click_export_script();
 void expect_settings_export(Shell& shell, const fs::path& chosen);
 

@@ -59,15 +59,7 @@ std::string typing_script() {
     std::string texts = "[";
     for (const auto& c : kCases) texts += std::string(texts.size() > 1 ? "," : "") + "'" + c.text + "'";
     texts += "]";
-    return "const texts = " + texts + ";" + R"JS(
-      const until = async (find, what) => {
-        for (let i = 0; i < 200; i++) {
-          const found = find();
-          if (found) return found;
-          await new Promise((r) => setTimeout(r, 50));
-        }
-        throw new Error('no ' + what);
-      };
+    return "const texts = " + texts + ";" + page_until_script() + R"JS(
       const tabs = await until(() => { const t = document.querySelectorAll('.tab-item'); return t.length === 5 ? t : null; }, 'tab bar');
       tabs[4].click();
       const pay = await until(() => document.querySelector('input[data-field="monthlySalary"]'), 'pay field');

@@ -44,17 +44,6 @@ bool kill_web_process(pid_t shell) {
     return !processes.empty();
 }
 
-std::optional<std::vector<json::Value>> wait_events(const Shell& shell, std::string_view kind, size_t count,
-                                                    std::chrono::milliseconds timeout) {
-    auto until = std::chrono::steady_clock::now() + timeout;
-    do {
-        auto found = events_of(shell.events(), kind);
-        if (found.size() >= count) return found;
-        std::this_thread::sleep_for(50ms);
-    } while (std::chrono::steady_clock::now() < until);
-    return std::nullopt;
-}
-
 size_t count_of(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;

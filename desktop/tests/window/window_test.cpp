@@ -725,17 +725,6 @@ TEST(ShellWindow, WithoutWebKitGtkAndWithoutADisplayTheStartFailsWith101AtOnce) 
     EXPECT_TRUE(events_of(shell.events(), "native-dialog").empty());
 }
 
-// Waits until the shell has reported `count` events of the kind; all of them, or none after the timeout.
-std::optional<std::vector<json::Value>> wait_events(const Shell& shell, std::string_view kind, size_t count,
-                                                    std::chrono::milliseconds timeout) {
-    auto until = std::chrono::steady_clock::now() + timeout;
-    do {
-        auto found = events_of(shell.events(), kind);
-        if (found.size() >= count) return found;
-        std::this_thread::sleep_for(50ms);
-    } while (std::chrono::steady_clock::now() < until);
-    return std::nullopt;
-}
 
 // The page is reloaded while the export's save dialog is open over it. The dialog belongs to the
 // old document and goes with it, as it goes with the window; whatever it would have answered, the
