@@ -4,7 +4,7 @@
 import { describe, expect, test } from 'vitest';
 import { get } from 'svelte/store';
 import { DEFAULT_PARAMS } from '../../../src/engine';
-import { createSyncRecords, params, wishlist, workLog, type SyncRecords } from '../../../src/store';
+import { params, startStore, wishlist, workLog, type SyncRecords } from '../../../src/store';
 import { createMemoryStore, type MemoryStore } from '../memory-store';
 
 const DAY = '2026-03-02';
@@ -15,8 +15,7 @@ const wish = { id: 5, name: '伞', price: 80, done: false };
 /** The operations over a store holding the values, with the stores published from it first. */
 function device(initial: Record<string, unknown> = {}): { store: MemoryStore; records: SyncRecords } {
   const store = createMemoryStore(initial);
-  const records = createSyncRecords(store);
-  records.ownerSwitched();
+  const { records } = startStore(store);
   store.writes.length = 0;
   return { store, records };
 }
