@@ -18,7 +18,6 @@ export {
   MAX_WISH_NAME_LENGTH,
   cleanWishName,
   isWishAsTyped,
-  isWishId,
   isWishItem,
   isWishList,
   type WishItem,

@@ -29,5 +29,3 @@ export const ACCOUNT_SCOPED_KEYS = Object.freeze([
 
 export type AccountScopedKey = (typeof ACCOUNT_SCOPED_KEYS)[number];
 
-/** Every key the store reads and writes: the owner's records and the device's theme. */
-export const RECORD_KEYS: ReadonlySet<string> = new Set([...ACCOUNT_SCOPED_KEYS, STORAGE_KEYS.THEME_MODE]);

@@ -4,21 +4,20 @@
 // store reads and takes records by, writes it and publishes it to the screens; a record that fails
 // its rules is refused with a RangeError and a write storage refuses throws as the storage does,
 // so that the sync layer's run or pull stops there as it does at any refused write. Beside it the
-// sync layer gets a view of the storage that holds only its own keys.
-import { DEFAULT_PARAMS, asRecord, hasOwn, isRecord } from '../engine';
+// sync layer gets the storage, for its own keys.
+import { DEFAULT_PARAMS, asRecord, hasOwn, isId, isRecord } from '../engine';
 import { openDevice, type StoreDevice } from './device';
 import {
   ACCOUNT_SCOPED_KEYS,
   MANUAL_WORK_HISTORY_KEY,
   PARAMS_RECOVERY_BACKUP_KEY,
-  RECORD_KEYS,
   STORAGE_KEYS,
   type AccountScopedKey,
 } from './keys';
 import type { DeviceStore } from './local-store';
 import { publishStored, publishWishes } from './publish';
 import { isSettingsRecord, isValidDateKey, isWorkLogEntry, validateParams } from './validate';
-import { isWishId, isWishItem, isWishList, writeServiceWishId } from './wish';
+import { isWishItem, isWishList, writeServiceWishId } from './wish';
 
 /** The records the sync layer reads as stored, by the names the export gives them. */
 const STORED_RECORDS = Object.freeze({
@@ -76,10 +75,9 @@ export interface SyncRecords {
   putBack(archive: Readonly<Record<string, unknown>> | null, commit: () => void): void;
 }
 
-/** The port and, beside it, the storage the sync layer keeps its own keys in. */
+/** The port and, beside it, the storage the sync layer keeps its own keys in (it names no key of the store's). */
 export interface SyncPort {
   readonly records: SyncRecords;
-  /** The device's storage without the store's keys: reaching one of them is a fault of the caller and throws. */
   readonly storage: DeviceStore;
 }
 
@@ -92,22 +90,6 @@ function settingsRule(settings: unknown): string | null {
   // Settings without members are the service's way of keeping none.
   if (Object.keys(settings).length === 0 || isSettingsRecord(settings)) return null;
   return validateParams({ ...DEFAULT_PARAMS, ...settings }) ?? 'not a settings record';
-}
-
-/** The storage without the store's keys. */
-function ownKeysOf(storage: DeviceStore): DeviceStore {
-  const own = (key: string): string => {
-    if (RECORD_KEYS.has(key)) throw new Error(`${key} is kept by the store`);
-    return key;
-  };
-  return {
-    get: (key) => storage.get(own(key)),
-    // A store that cannot tell a key's text stays one that cannot.
-    text: storage.text && ((key) => storage.text(own(key))),
-    set: (key, value) => storage.set(own(key), value),
-    setText: (key, value) => storage.setText(own(key), value),
-    remove: (key) => storage.remove(own(key)),
-  };
 }
 
 /** The operations over the device, publishing to the stores what they write. */
@@ -187,7 +169,7 @@ function syncRecordsOf(device: StoreDevice): SyncRecords {
     },
 
     giveWishServiceId(clientId, id) {
-      if (!isWishId(id)) refuse('a wish id');
+      if (!isId(id)) refuse('a wish id');
       const renamed = writeServiceWishId(storage, clientId, id);
       if (renamed !== null) publishWishes(renamed.filter(isWishItem));
     },
@@ -219,7 +201,7 @@ function syncRecordsOf(device: StoreDevice): SyncRecords {
 
 /** The port over the device, publishing to the stores what it writes. */
 export function syncPortOf(device: StoreDevice): SyncPort {
-  return { records: syncRecordsOf(device), storage: ownKeysOf(device.storage) };
+  return { records: syncRecordsOf(device), storage: device.storage };
 }
 
 /** The port over a storage of its own, publishing to the stores, as the page's is (a test's). */

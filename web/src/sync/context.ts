@@ -1,10 +1,31 @@
 // What the sync layer works on: the port the store gives it, and nothing else of the records. The
-// port's storage holds only the layer's own keys (each account's outbox, revisions, id map,
-// conflict lists and archive, the owner, the token); its records are read and changed only through
+// port's storage is typed by the layer's own keys (each account's outbox, revisions, id map,
+// conflict lists and archive, the owner, the token); the records are read and changed only through
 // the store's operations, which check, write and publish them. The page's entry starts the layer
 // once, before anything is drawn, on the port of the store it started; a test starts it on a
 // store in memory. Every module of the layer reaches them here, and nowhere else.
-import type { DeviceStore, SyncPort, SyncRecords } from '../store';
+import type { DATA_OWNER_KEY, DeviceStore, SyncRecords } from '../store';
+import type { PER_ACCOUNT_PREFIXES } from './owner';
+import type { TOKEN_STORAGE_KEY } from './token';
+
+/** The keys the layer keeps: each account's keys by their prefix, the data owner's and the token's. */
+export type SyncKey =
+  | `${(typeof PER_ACCOUNT_PREFIXES)[number]}${string}`
+  | typeof DATA_OWNER_KEY
+  | typeof TOKEN_STORAGE_KEY;
+
+/** The device's storage as the layer may reach it: each operation takes only the layer's own keys. */
+export type SyncStorage = {
+  [Operation in keyof DeviceStore]: DeviceStore[Operation] extends (key: string, ...rest: infer Rest) => infer Result
+    ? (key: SyncKey, ...rest: Rest) => Result
+    : never;
+};
+
+/** What the layer starts on: the store's port and the storage, whose store keys it never names. */
+export interface SyncPort {
+  readonly records: SyncRecords;
+  readonly storage: SyncStorage;
+}
 
 let started: SyncPort | null = null;
 
@@ -20,7 +41,7 @@ function syncPort(): SyncPort {
 }
 
 /** The device's storage, for the layer's own keys only. */
-export function syncStorage(): DeviceStore {
+export function syncStorage(): SyncStorage {
   return syncPort().storage;
 }
 

@@ -1,7 +1,7 @@
 // The export: the account's data from the service and the device's records as stored, in one
 // JSON file chosen through the shell's save dialog, or offered as a download in a browser.
-import { jsonText, type KeyValueStore } from '../store';
-import { syncRecords, syncStorage } from './context';
+import { jsonText } from '../store';
+import { syncRecords, syncStorage, type SyncKey, type SyncStorage } from './context';
 import { currentOwner, settingsConflictBackupKey, workConflictBackupKey } from './owner';
 import { createOutbox } from './outbox';
 import type { OutboxEntry } from './outbox';
@@ -43,7 +43,7 @@ function orElse(value: unknown, fallback: unknown): unknown {
   return value === null || value === undefined ? fallback : value;
 }
 
-function stored(store: KeyValueStore, key: string, fallback: unknown): unknown {
+function stored(store: SyncStorage, key: SyncKey, fallback: unknown): unknown {
   return orElse(store.get(key), fallback);
 }
 

@@ -1,8 +1,8 @@
 // The owner of the device's data, the per-account archives and the per-account keys.
 
 import { isRecord } from '../engine';
-import { DATA_OWNER_KEY, type KeyValueStore } from '../store';
-import { syncRecords, syncStorage } from './context';
+import { DATA_OWNER_KEY } from '../store';
+import { syncRecords, syncStorage, type SyncStorage } from './context';
 
 export { DATA_OWNER_KEY };
 
@@ -35,26 +35,26 @@ export function ownerName(owner: string): string {
   return owner === '' ? GUEST_OWNER : owner;
 }
 
-export function accountArchiveKey(owner: string): string {
-  return ACCOUNT_ARCHIVE_PREFIX + ownerName(owner);
+export function accountArchiveKey(owner: string) {
+  return `${ACCOUNT_ARCHIVE_PREFIX}${ownerName(owner)}` as const;
 }
-export function syncOutboxKey(owner: string): string {
-  return SYNC_OUTBOX_PREFIX + ownerName(owner);
+export function syncOutboxKey(owner: string) {
+  return `${SYNC_OUTBOX_PREFIX}${ownerName(owner)}` as const;
 }
-export function settingsRevisionKey(accountId: string): string {
-  return SETTINGS_REVISION_PREFIX + accountId;
+export function settingsRevisionKey(accountId: string) {
+  return `${SETTINGS_REVISION_PREFIX}${accountId}` as const;
 }
-export function wishIdsKey(accountId: string): string {
-  return WISH_IDS_PREFIX + accountId;
+export function wishIdsKey(accountId: string) {
+  return `${WISH_IDS_PREFIX}${accountId}` as const;
 }
-export function workConflictsKey(accountId: string): string {
-  return WORK_CONFLICTS_PREFIX + accountId;
+export function workConflictsKey(accountId: string) {
+  return `${WORK_CONFLICTS_PREFIX}${accountId}` as const;
 }
-export function settingsConflictBackupKey(accountId: string): string {
-  return SETTINGS_CONFLICT_BACKUP_PREFIX + accountId;
+export function settingsConflictBackupKey(accountId: string) {
+  return `${SETTINGS_CONFLICT_BACKUP_PREFIX}${accountId}` as const;
 }
-export function workConflictBackupKey(accountId: string): string {
-  return WORK_CONFLICT_BACKUP_PREFIX + accountId;
+export function workConflictBackupKey(accountId: string) {
+  return `${WORK_CONFLICT_BACKUP_PREFIX}${accountId}` as const;
 }
 
 /** The owner of the data under the device's plain keys: an account id, or the empty text for the signed-out user. */
@@ -66,7 +66,7 @@ export function currentOwner(): string {
   return '';
 }
 
-function readArchive(store: KeyValueStore, owner: string): Record<string, unknown> | null {
+function readArchive(store: SyncStorage, owner: string): Record<string, unknown> | null {
   const value = store.get(accountArchiveKey(owner));
   return isRecord(value) ? value : null;
 }

@@ -2,16 +2,17 @@
 import { asRecord, hasOwn, isRecord, pad2, type BillingSnapshot } from '../engine';
 import { DATA_OWNER_KEY, isValidDateKey, isWorkLogEntry, jsonText } from '../store';
 import { isKnownRevision } from './api';
-import { syncRecords, syncStorage } from './context';
+import { syncRecords, syncStorage, type SyncKey } from './context';
 import { fetchCloudSettings, fetchCloudWishes, fetchCloudWorkLog } from './cloud';
 import { accountOutbox } from './entries';
 import { currentOwner, switchDataOwner } from './owner';
 import { queueWorkLogDay } from './queue';
+import type { QueueResult } from './status';
 import { flushOutbox } from './run';
 import { hasToken } from './token';
 
 /** The stored JSON value of the key; absent, empty or unreadable gives the fallback. */
-export function readJson(key: string, fallback: unknown): unknown {
+export function readJson(key: SyncKey, fallback: unknown): unknown {
   const value = syncStorage().get(key);
   return value === null ? fallback : value;
 }
@@ -62,7 +63,7 @@ export function createChangeGuard(): ChangeGuard {
  * After a successful session check: makes the account the data owner, empties its outbox and
  * merges the service's settings, this month's work log and the wish list into the local records.
  */
-export async function pullAfterSessionCheck(accountId?: unknown): Promise<{ ok: boolean }> {
+export async function pullAfterSessionCheck(accountId?: unknown): Promise<QueueResult> {
   if (!hasToken()) return { ok: false };
   const target = accountId === undefined || accountId === null ? '' : String(accountId);
   const previous = currentOwner();
