@@ -20,11 +20,8 @@ export interface OutboxQueue {
   queueWishDelete(id: string | number): Promise<unknown>;
 }
 
-interface StoreLayer extends StoreDevice {
-  readonly queue: OutboxQueue | null;
-}
-
-let started: StoreLayer | null = null;
+let started: StoreDevice | null = null;
+let outbox: OutboxQueue | null | undefined;
 
 /**
  * Starts the stores and their actions on the storage: the theme is stored and set on the root
@@ -33,9 +30,10 @@ let started: StoreLayer | null = null;
  * the queue (none: they store and publish but queue nothing). Gives the port the sync layer reaches
  * the records through, over the same storage.
  */
-export function startStore(storage: DeviceStore, queue: OutboxQueue | null = null): SyncPort {
+export function startStore(storage: DeviceStore, queue?: OutboxQueue | null): SyncPort {
   const device = openDevice(storage);
-  started = { ...device, queue };
+  started = device;
+  outbox = queue;
   storeTheme(storage, readIsDark(storage));
   publishStored(device, null);
   return syncPortOf(device);
@@ -43,16 +41,15 @@ export function startStore(storage: DeviceStore, queue: OutboxQueue | null = nul
 
 /** The layer started last; using the store before that is a fault of the page. */
 export function storeLayer(): StoreDevice {
-  if (started === null) throw new Error('the store layer is not started');
+  if (started === null) throw new Error('store not started');
   return started;
 }
 
 /** Hands a change to the sync layer without waiting for it; its outcome does not matter here. */
 export function handOff(send: (queue: OutboxQueue) => Promise<unknown>): void {
-  const queue = started?.queue ?? null;
-  if (queue === null) return;
+  if (!outbox) return;
   try {
-    send(queue).catch(() => undefined);
+    send(outbox).catch(() => undefined);
   } catch {
     // The local change is stored and published whatever the sync layer does with it.
   }

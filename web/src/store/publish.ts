@@ -28,25 +28,15 @@ export const wishlist = readonly(wishlistStore);
 /** Dark theme; follows only what was chosen on this device. */
 export const isDark = readonly(isDarkStore);
 
+// The writers that already hold what they stored, as storage would give it back, publish it as it is.
 /** Publishes settings just stored, as the storage service read them back. */
-export function publishParams(value: SalaryParams): void {
-  paramsStore.set(value);
-}
-
+export const publishParams = paramsStore.set;
 /** Publishes the slacking state just stored. */
-export function publishFishing(value: FishingState): void {
-  fishingStore.set(value);
-}
-
+export const publishFishing = fishingStore.set;
 /** Publishes the wishes of a list just stored. */
-export function publishWishes(value: WishItem[]): void {
-  wishlistStore.set(value);
-}
-
+export const publishWishes = wishlistStore.set;
 /** Publishes the theme just stored (or chosen, when storage refused it: the theme still applies). */
-export function publishTheme(dark: boolean): void {
-  isDarkStore.set(dark);
-}
+export const publishTheme = isDarkStore.set;
 
 /**
  * Publishes what is stored under the key, read afresh (the settings repaired again); null, or

@@ -20,13 +20,13 @@ import { isSettingsRecord, isValidDateKey, isWorkLogEntry, validateParams } from
 import { isWishItem, isWishList, writeServiceWishId } from './wish';
 
 /** The records the sync layer reads as stored, by the names the export gives them. */
-const STORED_RECORDS = Object.freeze({
+const STORED_RECORDS = {
   settings: STORAGE_KEYS.SALARY_PARAMS,
   workLog: STORAGE_KEYS.WORK_LOG,
   wishlist: STORAGE_KEYS.WISHLIST,
   recovery: PARAMS_RECOVERY_BACKUP_KEY,
   manualWorkHistory: MANUAL_WORK_HISTORY_KEY,
-});
+} as const;
 
 export type StoredRecordName = keyof typeof STORED_RECORDS;
 

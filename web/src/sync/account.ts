@@ -16,7 +16,7 @@ export function purgeAccountData(accountId: string): void {
   if (accountId === '') return;
   if (currentOwner() === accountId) switchDataOwner('');
   const store = syncStorage();
-  for (const prefix of PER_ACCOUNT_PREFIXES) store.remove(`${prefix}${accountId}` as const);
+  for (const prefix of PER_ACCOUNT_PREFIXES) store.remove((prefix + accountId) as `${typeof prefix}${string}`);
 }
 
 /** Asks the service to send a deletion code to the phone of the signed-in account. */

@@ -36,7 +36,7 @@ export function startSync(port: SyncPort): void {
 
 /** The port the layer was started on; using the layer before that is a fault of the page. */
 function syncPort(): SyncPort {
-  if (started === null) throw new Error('the sync layer is not started');
+  if (started === null) throw new Error('sync not started');
   return started;
 }
 

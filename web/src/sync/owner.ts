@@ -36,25 +36,25 @@ export function ownerName(owner: string): string {
 }
 
 export function accountArchiveKey(owner: string) {
-  return `${ACCOUNT_ARCHIVE_PREFIX}${ownerName(owner)}` as const;
+  return (ACCOUNT_ARCHIVE_PREFIX + ownerName(owner)) as `${typeof ACCOUNT_ARCHIVE_PREFIX}${string}`;
 }
 export function syncOutboxKey(owner: string) {
-  return `${SYNC_OUTBOX_PREFIX}${ownerName(owner)}` as const;
+  return (SYNC_OUTBOX_PREFIX + ownerName(owner)) as `${typeof SYNC_OUTBOX_PREFIX}${string}`;
 }
 export function settingsRevisionKey(accountId: string) {
-  return `${SETTINGS_REVISION_PREFIX}${accountId}` as const;
+  return (SETTINGS_REVISION_PREFIX + accountId) as `${typeof SETTINGS_REVISION_PREFIX}${string}`;
 }
 export function wishIdsKey(accountId: string) {
-  return `${WISH_IDS_PREFIX}${accountId}` as const;
+  return (WISH_IDS_PREFIX + accountId) as `${typeof WISH_IDS_PREFIX}${string}`;
 }
 export function workConflictsKey(accountId: string) {
-  return `${WORK_CONFLICTS_PREFIX}${accountId}` as const;
+  return (WORK_CONFLICTS_PREFIX + accountId) as `${typeof WORK_CONFLICTS_PREFIX}${string}`;
 }
 export function settingsConflictBackupKey(accountId: string) {
-  return `${SETTINGS_CONFLICT_BACKUP_PREFIX}${accountId}` as const;
+  return (SETTINGS_CONFLICT_BACKUP_PREFIX + accountId) as `${typeof SETTINGS_CONFLICT_BACKUP_PREFIX}${string}`;
 }
 export function workConflictBackupKey(accountId: string) {
-  return `${WORK_CONFLICT_BACKUP_PREFIX}${accountId}` as const;
+  return (WORK_CONFLICT_BACKUP_PREFIX + accountId) as `${typeof WORK_CONFLICT_BACKUP_PREFIX}${string}`;
 }
 
 /** The owner of the data under the device's plain keys: an account id, or the empty text for the signed-out user. */
