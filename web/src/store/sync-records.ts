@@ -19,11 +19,11 @@ import { publishStored, publishWishes } from './publish';
 import { isSettingsRecord, isValidDateKey, isWorkLogEntry, validateParams } from './validate';
 import { isWishItem, isWishList, writeServiceWishId } from './wish';
 
-/** The records the sync layer reads as stored, by the names the export gives them. */
+/** The records the sync layer reads as stored, by name: it names no key of the store's. */
 const STORED_RECORDS = {
   settings: STORAGE_KEYS.SALARY_PARAMS,
   workLog: STORAGE_KEYS.WORK_LOG,
-  wishlist: STORAGE_KEYS.WISHLIST,
+  wishes: STORAGE_KEYS.WISHLIST,
   recovery: PARAMS_RECOVERY_BACKUP_KEY,
   manualWorkHistory: MANUAL_WORK_HISTORY_KEY,
 } as const;

@@ -55,7 +55,7 @@ export function collectLocalExport(): LocalExport {
   return {
     settings: orElse(records.stored('settings'), null),
     workLog: orElse(records.stored('workLog'), {}),
-    wishlist: orElse(records.stored('wishlist'), []),
+    wishlist: orElse(records.stored('wishes'), []),
     recovery: orElse(records.stored('recovery'), null),
     manualWorkHistory: orElse(records.stored('manualWorkHistory'), {}),
     pendingOperations: createOutbox(owner).entries(),

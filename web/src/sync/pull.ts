@@ -44,7 +44,7 @@ function fingerprint(): string {
     syncStorage().get(DATA_OWNER_KEY) ?? null,
     records.stored('settings') ?? null,
     withoutSyncStamps(records.stored('workLog') ?? {}),
-    records.stored('wishlist') ?? null,
+    records.stored('wishes') ?? null,
   ]) as string;
 }
 
