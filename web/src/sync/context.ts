@@ -21,21 +21,21 @@ export type SyncStorage = {
     : never;
 };
 
-/** What the layer starts on: the store's port and the storage, whose store keys it never names. */
-export interface SyncPort {
+/** What the layer starts on: the store's port (a SyncPort of the store's is one) with the storage narrowed to the layer's keys. */
+export interface SyncContext {
   readonly records: SyncRecords;
   readonly storage: SyncStorage;
 }
 
-let started: SyncPort | null = null;
+let started: SyncContext | null = null;
 
 /** Starts the sync layer on the store's port, in place of the one it was started on before. */
-export function startSync(port: SyncPort): void {
+export function startSync(port: SyncContext): void {
   started = port;
 }
 
 /** The port the layer was started on; using the layer before that is a fault of the page. */
-function syncPort(): SyncPort {
+function syncPort(): SyncContext {
   if (started === null) throw new Error('sync not started');
   return started;
 }
