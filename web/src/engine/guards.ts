@@ -6,6 +6,14 @@ export function isRecord(value: unknown): value is Record<string, unknown> {
 }
 
 /** The value when it is a plain object, else an empty object. */
+/**
+ * True for an id of a record the service keeps (an account, a wish) or a wish's local id: a finite
+ * number, or text that is not empty.
+ */
+export function isId(value: unknown): value is number | string {
+  return (typeof value === 'number' && Number.isFinite(value)) || (typeof value === 'string' && value !== '');
+}
+
 export function asRecord(value: unknown): Record<string, unknown> {
   return isRecord(value) ? value : {};
 }

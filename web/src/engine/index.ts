@@ -41,7 +41,7 @@ export type { CalendarDayType, HolidayMark, HolidayTable, PayDayKind } from './c
 
 export { readNumber, toNonNegative } from './values';
 export { dateOfKey, daysInMonth, isDateKeyShape, localDate, pad2 } from './dates';
-export { MAX_RECORD_DEPTH, asRecord, hasOwn, isRecord, nestsWithin } from './guards';
+export { MAX_RECORD_DEPTH, asRecord, hasOwn, isId, isRecord, nestsWithin } from './guards';
 
 export {
   getDailyWorkMinutes,

@@ -1,28 +1,56 @@
-// The store layer's start on a storage: the page's entry connects it to local storage once,
-// before anything is drawn, and hands the sync layer the operations it gives back.
-import { openDevice, useDevice } from './device';
-import type { KeyValueStore } from './local-store';
-import { fishing, isDark, params, persistTheme, readIsDark, workLog } from './stores';
-import { syncRecordsOf, type SyncRecords } from './sync-records';
-import { readWishes, wishlist } from './wishlist';
-
-let stopTheme: () => void = () => undefined;
+// The store layer's start on a storage. The page's entry starts it once, before anything is drawn,
+// with the sync layer's queue functions, and hands the sync layer the port it gives back; the
+// actions work on the layer started last (a test starts one on a store in memory).
+import type { BillingSnapshot, SalaryParams } from '../engine';
+import { openDevice, type StoreDevice } from './device';
+import type { DeviceStore } from './local-store';
+import { publishStored } from './publish';
+import { syncPortOf, type SyncPort } from './sync-records';
+import { readIsDark, storeTheme } from './theme';
 
 /**
- * Connects the stores and their actions to the storage: the theme is stored and set on the root
- * element first, then the settings (repaired, which may write their recovery copy), the slacking
- * state, the work log and the wish list are read and published. Gives the operations the sync
- * layer changes the records with, over the same storage.
+ * The sync layer's queue functions, which the actions hand every stored change to; what they
+ * report does not matter here (what the service gives back reaches the records through the port).
  */
-export function connectStore(storage: KeyValueStore): SyncRecords {
+export interface OutboxQueue {
+  queueSettings(record: SalaryParams): Promise<unknown>;
+  queueWorkLogDay(dateKey: string, minutes: number, billing: BillingSnapshot | undefined): Promise<unknown>;
+  queueWishCreate(name: string, price: number, clientId: string): Promise<unknown>;
+  queueWishUpdate(id: string | number, patch: Record<string, unknown>): Promise<unknown>;
+  queueWishDelete(id: string | number): Promise<unknown>;
+}
+
+let started: StoreDevice | null = null;
+let outbox: OutboxQueue | null | undefined;
+
+/**
+ * Starts the stores and their actions on the storage: the theme is stored and set on the root
+ * element first, then the settings (repaired, which may write their recovery copy), the slacking
+ * state, the work log and the wish list are read and published. The actions hand their changes to
+ * the queue (none: they store and publish but queue nothing). Gives the port the sync layer reaches
+ * the records through, over the same storage.
+ */
+export function startStore(storage: DeviceStore, queue?: OutboxQueue | null): SyncPort {
   const device = openDevice(storage);
-  useDevice(device);
-  stopTheme();
-  isDark.set(readIsDark(storage));
-  stopTheme = persistTheme(storage);
-  params.set(device.service.getParams());
-  fishing.set(device.service.getFishingState());
-  workLog.set(device.service.getWorkLog());
-  wishlist.set(readWishes(storage));
-  return syncRecordsOf(device);
+  started = device;
+  outbox = queue;
+  storeTheme(storage, readIsDark(storage));
+  publishStored(device, null);
+  return syncPortOf(device);
+}
+
+/** The layer started last; using the store before that is a fault of the page. */
+export function storeLayer(): StoreDevice {
+  if (started === null) throw new Error('store not started');
+  return started;
+}
+
+/** Hands a change to the sync layer without waiting for it; its outcome does not matter here. */
+export function handOff(send: (queue: OutboxQueue) => Promise<unknown>): void {
+  if (!outbox) return;
+  try {
+    send(outbox).catch(() => undefined);
+  } catch {
+    // The local change is stored and published whatever the sync layer does with it.
+  }
 }

@@ -1,13 +1,11 @@
-// The storage the store layer reads and writes, with the storage service over it. The page's
-// entry connects the layer to local storage once, before anything is drawn (a test, to a store in
-// memory); the actions work on the storage connected last.
-import type { KeyValueStore } from './local-store';
+// A storage the store layer reads and writes, with the storage service over it.
+import type { DeviceStore } from './local-store';
 import { alertRefusedWrite } from './result';
 import { createStorageService, type StorageService } from './storage';
 
 /** A storage and the storage service over it. */
 export interface StoreDevice {
-  readonly storage: KeyValueStore;
+  readonly storage: DeviceStore;
   readonly service: StorageService;
 }
 
@@ -22,19 +20,6 @@ function tellRefusedRecoveryCopy(): void {
 }
 
 /** The storage with a storage service of its own. */
-export function openDevice(storage: KeyValueStore): StoreDevice {
+export function openDevice(storage: DeviceStore): StoreDevice {
   return { storage, service: createStorageService(storage, { onRefusedRecoveryCopy: tellRefusedRecoveryCopy }) };
-}
-
-let connected: StoreDevice | null = null;
-
-/** Makes the device the one the actions work on. */
-export function useDevice(device: StoreDevice): void {
-  connected = device;
-}
-
-/** The device the store layer was connected to; using the layer before that is a fault of the page. */
-export function storeDevice(): StoreDevice {
-  if (connected === null) throw new Error('the store layer is not connected to a storage');
-  return connected;
 }

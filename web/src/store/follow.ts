@@ -1,7 +1,7 @@
 // The one follower of the storage events another window over the same storage raises: each key
 // another window wrote is published as the store's own writes are, and told to the other owners
 // of stored values (the session), or null when the whole storage was cleared.
-import { storeDevice } from './device';
+import { storeLayer } from './connect';
 import { publishStored } from './publish';
 
 /** An owner's reaction to a key another window wrote (null: every key changed). */
@@ -21,7 +21,7 @@ function isLocalStorageEvent(event: StorageEvent): boolean {
  * the data owner (or a cleared storage) replaces every account key at once.
  */
 export function followStoredChange(key: string | null): void {
-  publishStored(storeDevice(), key);
+  publishStored(storeLayer(), key);
 }
 
 /**

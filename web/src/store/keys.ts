@@ -16,3 +16,16 @@ export const STORAGE_KEYS = Object.freeze({
 export const PARAMS_RECOVERY_BACKUP_KEY = 'salary_params_recovery_backup';
 /** Typed day records that the user returned to automatic timing, by date key. */
 export const MANUAL_WORK_HISTORY_KEY = 'manual_work_history';
+
+/** The plain keys that belong to the owner of the device's data, in archive order. */
+export const ACCOUNT_SCOPED_KEYS = Object.freeze([
+  STORAGE_KEYS.SALARY_PARAMS,
+  STORAGE_KEYS.WORK_LOG,
+  STORAGE_KEYS.WISHLIST,
+  STORAGE_KEYS.FISHING_STATE,
+  PARAMS_RECOVERY_BACKUP_KEY,
+  MANUAL_WORK_HISTORY_KEY,
+] as const);
+
+export type AccountScopedKey = (typeof ACCOUNT_SCOPED_KEYS)[number];
+

@@ -2,40 +2,26 @@
 // stores the change, publishes it and hands it to the sync layer; a change that cannot be stored
 // is told to the user by the action itself and reported in its result.
 
-import { writable } from 'svelte/store';
-import { formatDateKey, isRecord, type SalaryParams, type WorkLog, type WorkLogEntry } from '../engine';
-import { storeDevice } from './device';
-import { STORAGE_KEYS } from './keys';
-import type { KeyValueStore } from './local-store';
-import { handOff } from './outbox-queue';
+import { get } from 'svelte/store';
+import { formatDateKey, isRecord, type SalaryParams, type WorkLogEntry } from '../engine';
+import { handOff, storeLayer } from './connect';
+import { isDark, publishFishing, publishParams, publishStored, publishTheme } from './publish';
 import { attemptWrite, showAlert, storeLocally, type StoreResult } from './result';
-import { copyDefaultParams, type FishingState, type StorageService } from './storage';
+import type { FishingState } from './storage';
+import { STORAGE_KEYS } from './keys';
+import { storeTheme } from './theme';
 
-/** Dark theme; follows only what was chosen on this device. */
-export const isDark = writable(false);
-export const params = writable<SalaryParams>(copyDefaultParams());
-export const fishing = writable<FishingState>({ isFishing: false, startAt: 0 });
-export const workLog = writable<WorkLog>({});
-
-/** The theme chosen on this device, as stored. */
-export function readIsDark(storage: KeyValueStore): boolean {
-  return storage.get(STORAGE_KEYS.THEME_MODE) === 'dark';
-}
+export { fishing, isDark, params, workLog } from './publish';
+export { readIsDark } from './theme';
 
 /**
- * Keeps the theme of `isDark` in the storage and on the page's root element, from its value now
- * on; gives the function that stops. A storage that refuses the write only loses the remembered
- * choice: the theme still applies.
+ * Switches the theme: stored and published, and shown on the root element. A storage that refuses
+ * the write only loses the remembered choice: the theme still applies. Never sent to the service.
  */
-export function persistTheme(storage: KeyValueStore): () => void {
-  return isDark.subscribe((dark) => {
-    try {
-      storage.set(STORAGE_KEYS.THEME_MODE, dark ? 'dark' : 'light');
-    } catch {
-      // Remembered next time, if storage takes it then.
-    }
-    if (typeof document !== 'undefined') document.documentElement.classList.toggle('dark', dark);
-  });
+export function setDarkTheme(dark: boolean): void {
+  if (get(isDark) === dark) return;
+  storeTheme(storeLayer().storage, dark);
+  publishTheme(dark);
 }
 
 function failureMessage(error: unknown): string {
@@ -45,9 +31,9 @@ function failureMessage(error: unknown): string {
 
 /** Switches slacking mode on (restarting its time) or off. Never sent to the service. */
 export function setFishingMode(on: boolean): StoreResult<FishingState> {
-  const { service } = storeDevice();
+  const { service } = storeLayer();
   const stored = storeLocally(() => service.setFishing(on));
-  if (stored.ok) fishing.set(stored.value);
+  if (stored.ok) publishFishing(stored.value);
   return stored;
 }
 
@@ -56,7 +42,7 @@ export function setFishingMode(on: boolean): StoreResult<FishingState> {
  * of its validation message, a write storage refuses with the failure's own message.
  */
 export function commitParams(record: SalaryParams): StoreResult<SalaryParams> {
-  const { service } = storeDevice();
+  const { service } = storeLayer();
   let saved: SalaryParams;
   try {
     saved = service.saveParams(record);
@@ -65,30 +51,30 @@ export function commitParams(record: SalaryParams): StoreResult<SalaryParams> {
     showAlert(message);
     return { ok: false, message };
   }
-  params.set(saved);
+  publishParams(saved);
   handOff((queue) => queue.queueSettings(saved));
   return { ok: true, value: saved };
 }
 
 /** Resets the settings to the defaults (rest days and extra income included) and queues the reset. */
 export function restoreDefaults(): StoreResult<SalaryParams> {
-  const { service } = storeDevice();
+  const { service } = storeLayer();
   const reset = storeLocally(() => service.resetParams());
   if (!reset.ok) return reset;
   const defaults = reset.value;
-  params.set(defaults);
+  publishParams(defaults);
   handOff((queue) => queue.queueSettings(defaults));
   return reset;
 }
 
 /** The stored entry of a date, read from storage rather than the store. */
 export function readWorkLogOfDate(date: Date): WorkLogEntry | null {
-  return storeDevice().service.getWorkLogOfDate(date);
+  return storeLayer().service.getWorkLogOfDate(date);
 }
 
 /** Publishes the day just stored with the log read afresh and queues it. */
-function publishDay(service: StorageService, date: Date, entry: WorkLogEntry): void {
-  workLog.set(service.getWorkLog());
+function publishDay(date: Date, entry: WorkLogEntry): void {
+  publishStored(storeLayer(), STORAGE_KEYS.WORK_LOG);
   handOff((queue) => queue.queueWorkLogDay(formatDateKey(date), entry.minutes, entry.billing));
 }
 
@@ -98,18 +84,18 @@ function publishDay(service: StorageService, date: Date, entry: WorkLogEntry): v
  * sample tries again.
  */
 export function recordWorkMinutes(date: Date, minutes: number, automatic = false): StoreResult<WorkLogEntry> {
-  const { service } = storeDevice();
+  const { service } = storeLayer();
   const write = () => service.setWorkLogOfDate(date, minutes, automatic);
   const stored = automatic ? attemptWrite(write) : storeLocally(write);
-  if (stored.ok) publishDay(service, date, stored.value);
+  if (stored.ok) publishDay(date, stored.value);
   return stored;
 }
 
 /** Returns today to automatic timing, keeping the typed record as a copy. */
 export function resumeAutomaticTiming(): StoreResult<WorkLogEntry> {
-  const { service } = storeDevice();
+  const { service } = storeLayer();
   const now = new Date();
   const stored = storeLocally(() => service.resumeAutomaticWork(now));
-  if (stored.ok) publishDay(service, now, stored.value);
+  if (stored.ok) publishDay(now, stored.value);
   return stored;
 }

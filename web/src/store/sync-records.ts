@@ -1,16 +1,37 @@
-// The store's operations for the sync layer: what the service gives back replaces the local
-// records only through them. Each checks what it is given by the rules the store reads and takes
-// records by, writes it and publishes it to the screens; a record that fails its rules is refused
-// with a RangeError and a write storage refuses throws as the storage does, so that the sync
-// layer's run or pull stops there as it does at any refused write.
-import { DEFAULT_PARAMS, asRecord, isRecord } from '../engine';
+// The port the sync layer reaches the records through, and nothing else of them: the records as
+// stored, the store's operations, by which what the service gives back replaces the local records,
+// and the two halves of an owner switch. Each operation checks what it is given by the rules the
+// store reads and takes records by, writes it and publishes it to the screens; a record that fails
+// its rules is refused with a RangeError and a write storage refuses throws as the storage does,
+// so that the sync layer's run or pull stops there as it does at any refused write. Beside it the
+// sync layer gets the storage, for its own keys.
+import { DEFAULT_PARAMS, asRecord, hasOwn, isId, isRecord } from '../engine';
 import { openDevice, type StoreDevice } from './device';
-import { STORAGE_KEYS } from './keys';
-import type { KeyValueStore } from './local-store';
-import { publishStored } from './publish';
+import {
+  ACCOUNT_SCOPED_KEYS,
+  MANUAL_WORK_HISTORY_KEY,
+  PARAMS_RECOVERY_BACKUP_KEY,
+  STORAGE_KEYS,
+  type AccountScopedKey,
+} from './keys';
+import type { DeviceStore } from './local-store';
+import { publishStored, publishWishes } from './publish';
 import { isSettingsRecord, isValidDateKey, isWorkLogEntry, validateParams } from './validate';
-import { isWishId, isWishItem, isWishList, writeServiceWishId } from './wish';
-import { wishlist } from './wishlist';
+import { isWishItem, isWishList, writeServiceWishId } from './wish';
+
+/** The records the sync layer reads as stored, by name: it names no key of the store's. */
+const STORED_RECORDS = {
+  settings: STORAGE_KEYS.SALARY_PARAMS,
+  workLog: STORAGE_KEYS.WORK_LOG,
+  wishes: STORAGE_KEYS.WISHLIST,
+  recovery: PARAMS_RECOVERY_BACKUP_KEY,
+  manualWorkHistory: MANUAL_WORK_HISTORY_KEY,
+} as const;
+
+export type StoredRecordName = keyof typeof STORED_RECORDS;
+
+/** An owner's records as stored, handed over for its archive: each member the stored value, or null when it was absent. */
+export type AccountArchive = Record<AccountScopedKey, unknown>;
 
 /** The revision and modification time the service gave a day. */
 export interface DayStamp {
@@ -18,8 +39,10 @@ export interface DayStamp {
   modifiedAt?: number;
 }
 
-/** The operations the sync layer changes the settings, the work log and the wish list with. */
+/** What the sync layer reads and changes the owner's records with. */
 export interface SyncRecords {
+  /** The record as stored, untouched by any repair; null when absent or unreadable. */
+  stored(name: StoredRecordName): unknown;
   /**
    * The service's settings replace the local ones, stored as the service gave them (a read
    * repairs them field by field, as it repairs any stored settings); none (null or absent)
@@ -40,8 +63,22 @@ export interface SyncRecords {
   replaceWishes(list: unknown): void;
   /** The wishes under the device's id of a created wish take the service's id. */
   giveWishServiceId(clientId: string, id: unknown): void;
-  /** The sync layer swapped every account key with an account's archive: the records are published again. */
-  ownerSwitched(): void;
+  /** The owner switch's first half: the current owner's records as stored, for its archive. */
+  handOver(): AccountArchive;
+  /**
+   * The owner switch's second half: the records of an archive (none: no records) are put back as
+   * they were archived, a member that is null or absent leaving its key absent, and `commit` then
+   * makes their owner the data owner. When storage refuses a write of either, the records stored
+   * before are put back and the refusal is thrown. The settings, the work log and the wish list are
+   * published in every case; the slacking state shown stays until the user next switches it.
+   */
+  putBack(archive: Readonly<Record<string, unknown>> | null, commit: () => void): void;
+}
+
+/** The port and, beside it, the storage the sync layer keeps its own keys in (it names no key of the store's). */
+export interface SyncPort {
+  readonly records: SyncRecords;
+  readonly storage: DeviceStore;
 }
 
 function refuse(what: string): never {
@@ -56,9 +93,23 @@ function settingsRule(settings: unknown): string | null {
 }
 
 /** The operations over the device, publishing to the stores what they write. */
-export function syncRecordsOf(device: StoreDevice): SyncRecords {
+function syncRecordsOf(device: StoreDevice): SyncRecords {
   const { storage } = device;
   const publish = (key: string) => publishStored(device, key);
+
+  function handOver(): AccountArchive {
+    const archive = {} as AccountArchive;
+    for (const key of ACCOUNT_SCOPED_KEYS) archive[key] = storage.get(key);
+    return archive;
+  }
+
+  function writeAccountKeys(source: Readonly<Record<string, unknown>> | null): void {
+    for (const key of ACCOUNT_SCOPED_KEYS) {
+      const value = source !== null && hasOwn(source, key) ? source[key] : null;
+      if (value !== null && value !== undefined) storage.set(key, value);
+      else storage.remove(key);
+    }
+  }
 
   /** The stored log as it is (damaged days included) with the change made to it, written and published. */
   function writeLog(change: (log: Record<string, unknown>) => void): void {
@@ -118,18 +169,42 @@ export function syncRecordsOf(device: StoreDevice): SyncRecords {
     },
 
     giveWishServiceId(clientId, id) {
-      if (!isWishId(id)) refuse('a wish id');
+      if (!isId(id)) refuse('a wish id');
       const renamed = writeServiceWishId(storage, clientId, id);
-      if (renamed !== null) wishlist.set(renamed.filter(isWishItem));
+      if (renamed !== null) publishWishes(renamed.filter(isWishItem));
     },
 
-    ownerSwitched() {
-      for (const key of [STORAGE_KEYS.SALARY_PARAMS, STORAGE_KEYS.WORK_LOG, STORAGE_KEYS.WISHLIST]) publish(key);
+    stored: (name) => storage.get(STORED_RECORDS[name]),
+
+    handOver,
+
+    putBack(archive, commit) {
+      const before = handOver();
+      try {
+        writeAccountKeys(archive);
+        commit();
+      } catch (error) {
+        // Storage refused a write halfway: the records stored before go back, so that the owner
+        // still stored matches the records under the plain keys.
+        try {
+          writeAccountKeys(before);
+        } catch {
+          // The caller's archive of them still holds every one.
+        }
+        throw error;
+      } finally {
+        for (const key of [STORAGE_KEYS.SALARY_PARAMS, STORAGE_KEYS.WORK_LOG, STORAGE_KEYS.WISHLIST]) publish(key);
+      }
     },
   };
 }
 
-/** The operations over a storage of their own, publishing to the stores, as the page's are (a test's). */
-export function createSyncRecords(storage: KeyValueStore): SyncRecords {
-  return syncRecordsOf(openDevice(storage));
+/** The port over the device, publishing to the stores what it writes. */
+export function syncPortOf(device: StoreDevice): SyncPort {
+  return { records: syncRecordsOf(device), storage: device.storage };
+}
+
+/** The port over a storage of its own, publishing to the stores, as the page's is (a test's). */
+export function createSyncPort(storage: DeviceStore): SyncPort {
+  return syncPortOf(openDevice(storage));
 }

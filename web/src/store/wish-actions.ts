@@ -1,12 +1,12 @@
 // The wish list's actions: each change is stored, published and handed to the sync layer, as the
 // settings and the days are. Only the wish screen calls them, so they load with it.
-import { storeDevice } from './device';
+import { handOff, storeLayer, type OutboxQueue } from './connect';
 import { STORAGE_KEYS } from './keys';
 import type { KeyValueStore } from './local-store';
-import { handOff, type OutboxQueue } from './outbox-queue';
+import { publishStored, publishWishes } from './publish';
 import { storeLocally, type StoreResult } from './result';
 import { isWishItem, type WishItem } from './wish';
-import { readStoredList, readWishes, wishlist } from './wishlist';
+import { readStoredList } from './wishlist';
 
 /** Ids are compared as text, so a local id and the service's numeric id compare alike. */
 function sameWishId(one: unknown, other: unknown): boolean {
@@ -30,12 +30,12 @@ function storeList(storage: KeyValueStore, list: unknown[]): StoreResult {
 export function addWish(name: string, price: number): StoreResult<WishItem> {
   const localId = String(Date.now());
   // One read and one write of the stored list; items of it that are not wishes stay where they are.
-  const { storage } = storeDevice();
+  const { storage } = storeLayer();
   const stored = readStoredList(storage);
   const wish: WishItem = { id: localId, name, price, done: false };
   const written = storeList(storage, [...stored, wish]);
   if (!written.ok) return written;
-  wishlist.set([...stored.filter(isWishItem), wish]);
+  publishWishes([...stored.filter(isWishItem), wish]);
   handOff((queue) => queue.queueWishCreate(name, price, localId));
   return { ok: true, value: wish };
 }
@@ -50,12 +50,13 @@ function changeList(
   rewrite: (stored: unknown[], wish: WishItem | undefined) => unknown[],
   send: (queue: OutboxQueue, wish: WishItem) => Promise<unknown>,
 ): StoreResult {
-  const storage = storeDevice().storage;
+  const layer = storeLayer();
+  const { storage } = layer;
   const stored = readStoredList(storage);
   const wish = stored.find((item): item is WishItem => isWishWithId(item, id));
   const written = storeList(storage, rewrite(stored, wish));
   if (!written.ok) return written;
-  wishlist.set(readWishes(storage));
+  publishStored(layer, STORAGE_KEYS.WISHLIST);
   if (wish) handOff((queue) => send(queue, wish));
   return written;
 }

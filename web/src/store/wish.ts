@@ -1,6 +1,6 @@
 // A wish as the wish list stores it: the one check of a wish record, for the stored list, the
 // screen and the list the service gives at a pull; and the rules a wish meets when it is typed.
-import { isRecord, nestsWithin } from '../engine';
+import { isId, isRecord, nestsWithin } from '../engine';
 import { STORAGE_KEYS } from './keys';
 import type { KeyValueStore } from './local-store';
 
@@ -11,11 +11,6 @@ export interface WishItem {
   done: boolean;
 }
 
-/** True for a wish's id: a non-empty text (a local id) or a finite number (the service's, as a rule). */
-export function isWishId(id: unknown): id is string | number {
-  return (typeof id === 'string' && id !== '') || (typeof id === 'number' && Number.isFinite(id));
-}
-
 /**
  * True for a value that is a wish: an object with an id (a non-empty text or a finite number), a
  * text name, a finite price of at least 0 and a boolean `done`, nested no deeper than a record may.
@@ -24,7 +19,7 @@ export function isWishItem(value: unknown): value is WishItem {
   if (!isRecord(value)) return false;
   const { id, name, price, done } = value;
   return (
-    isWishId(id) &&
+    isId(id) &&
     typeof name === 'string' &&
     typeof price === 'number' &&
     Number.isFinite(price) &&

@@ -1,6 +1,5 @@
-// The wish list's observable store: the stored wishes, published afresh whenever the stored list
-// changes. Its actions (./wish-actions) come with the wish screen.
-import { writable } from 'svelte/store';
+// The wish list as stored: the list as it is and the wishes of it, which the wish list's store
+// (./publish) shows. Its actions (./wish-actions) come with the wish screen.
 import { STORAGE_KEYS } from './keys';
 import type { KeyValueStore } from './local-store';
 import { isWishItem, type WishItem } from './wish';
@@ -15,6 +14,3 @@ export function readStoredList(storage: KeyValueStore): unknown[] {
 export function readWishes(storage: KeyValueStore): WishItem[] {
   return readStoredList(storage).filter(isWishItem);
 }
-
-/** The stored wishes, in stored order; items of the stored list that are not wishes are left out. */
-export const wishlist = writable<WishItem[]>([]);

@@ -5,7 +5,8 @@ import { authApi } from './api';
 import { syncStorage } from './context';
 import { PER_ACCOUNT_PREFIXES, currentOwner, switchDataOwner } from './owner';
 import { signOut } from './session';
-import type { SignInResult } from './sign-in';
+import { failedRequest, failedWith } from './sign-in';
+import type { QueueResult } from './status';
 
 /** The answer to a code request of a device whose session the service does not know. */
 export const ERROR_SIGN_IN_FIRST = '请先登录';
@@ -15,16 +16,17 @@ export function purgeAccountData(accountId: string): void {
   if (accountId === '') return;
   if (currentOwner() === accountId) switchDataOwner('');
   const store = syncStorage();
-  for (const prefix of PER_ACCOUNT_PREFIXES) store.remove(prefix + accountId);
+  for (const prefix of PER_ACCOUNT_PREFIXES) store.remove((prefix + accountId) as `${typeof prefix}${string}`);
 }
 
 /** Asks the service to send a deletion code to the phone of the signed-in account. */
-export async function sendDeletionCode(): Promise<SignInResult> {
+export async function sendDeletionCode(): Promise<QueueResult> {
   const me = await authApi.me();
   const phone = me.error ? '' : (me.data?.phone ?? '');
-  if (me.error || !phone) return { ok: false, error: me.error?.message || ERROR_SIGN_IN_FIRST };
+  if (me.error) return failedRequest(me.error, ERROR_SIGN_IN_FIRST);
+  if (!phone) return failedWith(ERROR_SIGN_IN_FIRST);
   const sent = await authApi.sendSms(phone, 'delete');
-  return sent.error ? { ok: false, error: sent.error.message } : { ok: true };
+  return sent.error ? failedRequest(sent.error, '') : { ok: true };
 }
 
 /**
@@ -32,19 +34,19 @@ export async function sendDeletionCode(): Promise<SignInResult> {
  * is left on the device (its records, archive, outbox and the other per-account keys) and the
  * device is signed out.
  */
-export async function deleteAccount(code: string): Promise<SignInResult> {
+export async function deleteAccount(code: string): Promise<QueueResult> {
   const owner = currentOwner();
   const result = await authApi.deleteAccount(code);
-  if (result.error) return { ok: false, error: result.error.message };
+  if (result.error) return failedRequest(result.error, '');
   purgeAccountData(owner);
   signOut();
   return { ok: true };
 }
 
 /** Ends every session of the account, this device's included, which is then signed out. */
-export async function revokeAllSessions(): Promise<SignInResult> {
+export async function revokeAllSessions(): Promise<QueueResult> {
   const result = await authApi.revokeSessions();
-  if (result.error) return { ok: false, error: result.error.message };
+  if (result.error) return failedRequest(result.error, '');
   signOut();
   return { ok: true };
 }

@@ -1,8 +1,8 @@
 // The checks of what the service answers, by the rules that check what the user types, before
 // anything of it is stored.
-import { isRecord } from '../engine';
+import { isId, isRecord } from '../engine';
 import { isSettingsRecord, isWorkLogEntry } from '../store';
-import { isServiceId, type ApiResult } from './api';
+import type { ApiResult } from './api';
 import { SETTINGS_KEY, WISH_CREATE_PREFIX, WORK_PREFIX } from './entries';
 import type { OutboxEntry } from './outbox';
 
@@ -21,7 +21,7 @@ export function isUsableAnswer(entry: OutboxEntry, result: ApiResult): boolean {
   if (entry.key.startsWith(WISH_CREATE_PREFIX)) {
     // Without an id the wish keeps its device id; anything else must be an id.
     if (data === null || data === undefined) return true;
-    return isRecord(data) && (data.id === undefined || data.id === null || isServiceId(data.id));
+    return isRecord(data) && (data.id === undefined || data.id === null || isId(data.id));
   }
   if (result.applied !== false || data === null || data === undefined) return true;
   // Empty settings are the service's way of keeping none: the defaults apply.

@@ -44,11 +44,6 @@ export interface UserProfile {
   phone: string;
 }
 
-/** An id the service gives (an account's, a new wish's): a number, or text that is not empty. */
-export function isServiceId(value: unknown): value is number | string {
-  return (typeof value === 'number' && Number.isFinite(value)) || (typeof value === 'string' && value !== '');
-}
-
 export const MESSAGE_STALE_SESSION = '账号已切换，请重新操作';
 export const MESSAGE_UNAUTHORIZED = '登录已过期';
 export const MESSAGE_NETWORK = '网络异常，请检查网络后重试';

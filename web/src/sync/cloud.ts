@@ -1,10 +1,10 @@
 // Cloud reads: the service's settings, a month of its work log and its wish list, each checked
 // before the pull may take it, and the errors a read that cannot be taken gives.
 import { isRecord } from '../engine';
-import { STORAGE_KEYS, isSettingsRecord, isWishList, jsonText } from '../store';
+import { isSettingsRecord, isWishList, jsonText } from '../store';
 import { dataApi, isKnownRevision, type ApiError } from './api';
 import { isEmptySettings } from './answers';
-import { syncStorage } from './context';
+import { syncRecords, syncStorage } from './context';
 import { currentOwner, settingsRevisionKey } from './owner';
 import type { QueueResult } from './status';
 import { hasToken } from './token';
@@ -15,7 +15,7 @@ export const STALE_OWNER_ERROR: ApiError = { code: 'STALE_SESSION', message: '�
 export const UNREADABLE_ANSWER_ERROR: ApiError = { code: 'UNREADABLE_ANSWER', message: '云端数据无法识别' };
 
 function storedSettingsText(): string | undefined {
-  return jsonText(syncStorage().get(STORAGE_KEYS.SALARY_PARAMS));
+  return jsonText(syncRecords().stored('settings'));
 }
 
 /**

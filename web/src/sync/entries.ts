@@ -1,8 +1,8 @@
 // The kinds of change an account's outbox carries: their keys, their payloads, and the check that
 // turns a stored entry into one a request can be made of.
-import { hasOwn, isRecord, nestsWithin, type BillingSnapshot, type SalaryParams } from '../engine';
+import { hasOwn, isId, isRecord, nestsWithin, type BillingSnapshot, type SalaryParams } from '../engine';
 import { isSettingsRecord, isValidDateKey, isWorkLogEntry } from '../store';
-import { isServiceId, type Revision } from './api';
+import type { Revision } from './api';
 import { createOutbox, type Outbox, type OutboxEntry } from './outbox';
 
 export const SETTINGS_KEY = 'settings';
@@ -58,7 +58,7 @@ export interface WishDeleteEntry extends OutboxEntry {
 export type SyncEntry = SettingsEntry | WorkDayEntry | WishCreateEntry | WishUpdateEntry | WishDeleteEntry;
 
 function namesWish(id: unknown, keyId: string): id is string | number {
-  return isServiceId(id) && String(id) === keyId;
+  return isId(id) && String(id) === keyId;
 }
 
 /**

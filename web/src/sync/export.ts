@@ -1,7 +1,7 @@
 // The export: the account's data from the service and the device's records as stored, in one
 // JSON file chosen through the shell's save dialog, or offered as a download in a browser.
-import { MANUAL_WORK_HISTORY_KEY, PARAMS_RECOVERY_BACKUP_KEY, STORAGE_KEYS, jsonText, type KeyValueStore } from '../store';
-import { syncStorage } from './context';
+import { jsonText } from '../store';
+import { syncRecords, syncStorage, type SyncKey, type SyncStorage } from './context';
 import { currentOwner, settingsConflictBackupKey, workConflictBackupKey } from './owner';
 import { createOutbox } from './outbox';
 import type { OutboxEntry } from './outbox';
@@ -39,21 +39,25 @@ export const ALERT_EXPORT_FAILED = '导出失败，请稍后重试';
 /** The download's object URL is released this long after the click. */
 export const DOWNLOAD_URL_LIFETIME_MS = 10_000;
 
-function stored(store: KeyValueStore, key: string, fallback: unknown): unknown {
-  const value = store.get(key);
+function orElse(value: unknown, fallback: unknown): unknown {
   return value === null || value === undefined ? fallback : value;
+}
+
+function stored(store: SyncStorage, key: SyncKey, fallback: unknown): unknown {
+  return orElse(store.get(key), fallback);
 }
 
 /** Reads the device's part of the export from its storage, as it is now. */
 export function collectLocalExport(): LocalExport {
   const store = syncStorage();
+  const records = syncRecords();
   const owner = currentOwner();
   return {
-    settings: stored(store, STORAGE_KEYS.SALARY_PARAMS, null),
-    workLog: stored(store, STORAGE_KEYS.WORK_LOG, {}),
-    wishlist: stored(store, STORAGE_KEYS.WISHLIST, []),
-    recovery: stored(store, PARAMS_RECOVERY_BACKUP_KEY, null),
-    manualWorkHistory: stored(store, MANUAL_WORK_HISTORY_KEY, {}),
+    settings: orElse(records.stored('settings'), null),
+    workLog: orElse(records.stored('workLog'), {}),
+    wishlist: orElse(records.stored('wishes'), []),
+    recovery: orElse(records.stored('recovery'), null),
+    manualWorkHistory: orElse(records.stored('manualWorkHistory'), {}),
     pendingOperations: createOutbox(owner).entries(),
     settingsConflictBackup: owner === '' ? null : stored(store, settingsConflictBackupKey(owner), null),
     workConflictBackup: owner === '' ? null : stored(store, workConflictBackupKey(owner), null),

@@ -1,8 +1,8 @@
 // An account's outbox: the changes waiting for the service, one entry per key, oldest change first.
 
 import { isRecord } from '../engine';
-import { parseStoredText, type KeyValueStore } from '../store';
-import { syncStorage } from './context';
+import { parseStoredText } from '../store';
+import { syncStorage, type SyncStorage } from './context';
 import { syncOutboxKey } from './owner';
 
 /** One change waiting for the service, as stored. */
@@ -86,7 +86,7 @@ export function createOutbox<E extends OutboxEntry>(
   read: (entry: OutboxEntry) => E | null = (entry) => entry as E,
 ): Outbox<E> {
   // A store that cannot tell a key's text is read as JSON values.
-  const store: KeyValueStore = syncStorage();
+  const store: Partial<Pick<SyncStorage, 'text'>> & Omit<SyncStorage, 'text'> = syncStorage();
   const storageKey = syncOutboxKey(owner);
 
   /** The stored entries that are kept, each as stored and as read. */

@@ -1,28 +1,13 @@
 // The owner of the device's data, the per-account archives and the per-account keys.
 
-import { hasOwn, isRecord } from '../engine';
-import { DATA_OWNER_KEY, MANUAL_WORK_HISTORY_KEY, PARAMS_RECOVERY_BACKUP_KEY, STORAGE_KEYS, type KeyValueStore } from '../store';
-import { syncRecords, syncStorage } from './context';
+import { isRecord } from '../engine';
+import { DATA_OWNER_KEY } from '../store';
+import { syncRecords, syncStorage, type SyncStorage } from './context';
 
 export { DATA_OWNER_KEY };
 
 /** Owner name used in per-account keys for the signed-out user. */
 export const GUEST_OWNER = 'guest';
-
-/** The plain keys that belong to the owner of the device's data, in archive order. */
-export const ACCOUNT_SCOPED_KEYS = Object.freeze([
-  STORAGE_KEYS.SALARY_PARAMS,
-  STORAGE_KEYS.WORK_LOG,
-  STORAGE_KEYS.WISHLIST,
-  STORAGE_KEYS.FISHING_STATE,
-  PARAMS_RECOVERY_BACKUP_KEY,
-  MANUAL_WORK_HISTORY_KEY,
-] as const);
-
-export type AccountScopedKey = (typeof ACCOUNT_SCOPED_KEYS)[number];
-
-/** An owner's archived account keys: each member the stored value, or null when it was absent. */
-export type AccountArchive = Record<AccountScopedKey, unknown>;
 
 export const ACCOUNT_ARCHIVE_PREFIX = 'account_archive:';
 export const SYNC_OUTBOX_PREFIX = 'sync_outbox:';
@@ -50,26 +35,26 @@ export function ownerName(owner: string): string {
   return owner === '' ? GUEST_OWNER : owner;
 }
 
-export function accountArchiveKey(owner: string): string {
-  return ACCOUNT_ARCHIVE_PREFIX + ownerName(owner);
+export function accountArchiveKey(owner: string) {
+  return (ACCOUNT_ARCHIVE_PREFIX + ownerName(owner)) as `${typeof ACCOUNT_ARCHIVE_PREFIX}${string}`;
 }
-export function syncOutboxKey(owner: string): string {
-  return SYNC_OUTBOX_PREFIX + ownerName(owner);
+export function syncOutboxKey(owner: string) {
+  return (SYNC_OUTBOX_PREFIX + ownerName(owner)) as `${typeof SYNC_OUTBOX_PREFIX}${string}`;
 }
-export function settingsRevisionKey(accountId: string): string {
-  return SETTINGS_REVISION_PREFIX + accountId;
+export function settingsRevisionKey(accountId: string) {
+  return (SETTINGS_REVISION_PREFIX + accountId) as `${typeof SETTINGS_REVISION_PREFIX}${string}`;
 }
-export function wishIdsKey(accountId: string): string {
-  return WISH_IDS_PREFIX + accountId;
+export function wishIdsKey(accountId: string) {
+  return (WISH_IDS_PREFIX + accountId) as `${typeof WISH_IDS_PREFIX}${string}`;
 }
-export function workConflictsKey(accountId: string): string {
-  return WORK_CONFLICTS_PREFIX + accountId;
+export function workConflictsKey(accountId: string) {
+  return (WORK_CONFLICTS_PREFIX + accountId) as `${typeof WORK_CONFLICTS_PREFIX}${string}`;
 }
-export function settingsConflictBackupKey(accountId: string): string {
-  return SETTINGS_CONFLICT_BACKUP_PREFIX + accountId;
+export function settingsConflictBackupKey(accountId: string) {
+  return (SETTINGS_CONFLICT_BACKUP_PREFIX + accountId) as `${typeof SETTINGS_CONFLICT_BACKUP_PREFIX}${string}`;
 }
-export function workConflictBackupKey(accountId: string): string {
-  return WORK_CONFLICT_BACKUP_PREFIX + accountId;
+export function workConflictBackupKey(accountId: string) {
+  return (WORK_CONFLICT_BACKUP_PREFIX + accountId) as `${typeof WORK_CONFLICT_BACKUP_PREFIX}${string}`;
 }
 
 /** The owner of the data under the device's plain keys: an account id, or the empty text for the signed-out user. */
@@ -81,47 +66,22 @@ export function currentOwner(): string {
   return '';
 }
 
-function readArchive(store: KeyValueStore, owner: string): Record<string, unknown> | null {
+function readArchive(store: SyncStorage, owner: string): Record<string, unknown> | null {
   const value = store.get(accountArchiveKey(owner));
   return isRecord(value) ? value : null;
 }
 
-function writeAccountKeys(store: KeyValueStore, source: Record<string, unknown> | null): void {
-  for (const key of ACCOUNT_SCOPED_KEYS) {
-    const value = source !== null && hasOwn(source, key) ? source[key] : null;
-    if (value !== null && value !== undefined) store.set(key, value);
-    else store.remove(key);
-  }
-}
-
 /**
- * Makes `target` (empty for the signed-out user) the owner of the device's data: the current
- * owner's account keys go into its archive, and the target's archive, if any, comes back. The
- * store then publishes the records now under the plain keys, whether the swap was made or undone.
+ * Makes `target` (empty for the signed-out user) the owner of the device's data: the store hands
+ * over the current owner's records, which go into its archive, and puts the target's archive, if
+ * any, back; the records stay the current owner's when storage refuses a write of the swap.
  */
 export function switchDataOwner(target: string): void {
   const current = currentOwner();
   if (current === target) return;
 
   const store = syncStorage();
-  const archive = {} as AccountArchive;
-  for (const key of ACCOUNT_SCOPED_KEYS) archive[key] = store.get(key);
-  store.set(accountArchiveKey(current), archive);
-
-  const restored = readArchive(store, target);
-  try {
-    writeAccountKeys(store, restored);
-    store.set(DATA_OWNER_KEY, target);
-  } catch (error) {
-    // Storage refused a write halfway: put the current owner's records back as they were,
-    // so the owner still stored matches the records under the plain keys.
-    try {
-      writeAccountKeys(store, archive);
-    } catch {
-      // Its archive, written above, still holds every one of them.
-    }
-    throw error;
-  } finally {
-    syncRecords().ownerSwitched();
-  }
+  const records = syncRecords();
+  store.set(accountArchiveKey(current), records.handOver());
+  records.putBack(readArchive(store, target), () => store.set(DATA_OWNER_KEY, target));
 }

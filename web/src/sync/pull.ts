@@ -1,17 +1,18 @@
 // The change guard and the pull that follows every successful session check.
 import { asRecord, hasOwn, isRecord, pad2, type BillingSnapshot } from '../engine';
-import { DATA_OWNER_KEY, STORAGE_KEYS, isValidDateKey, isWorkLogEntry, jsonText } from '../store';
+import { DATA_OWNER_KEY, isValidDateKey, isWorkLogEntry, jsonText } from '../store';
 import { isKnownRevision } from './api';
-import { syncRecords, syncStorage } from './context';
+import { syncRecords, syncStorage, type SyncKey } from './context';
 import { fetchCloudSettings, fetchCloudWishes, fetchCloudWorkLog } from './cloud';
 import { accountOutbox } from './entries';
 import { currentOwner, switchDataOwner } from './owner';
 import { queueWorkLogDay } from './queue';
+import type { QueueResult } from './status';
 import { flushOutbox } from './run';
 import { hasToken } from './token';
 
 /** The stored JSON value of the key; absent, empty or unreadable gives the fallback. */
-export function readJson(key: string, fallback: unknown): unknown {
+export function readJson(key: SyncKey, fallback: unknown): unknown {
   const value = syncStorage().get(key);
   return value === null ? fallback : value;
 }
@@ -38,12 +39,12 @@ function withoutSyncStamps(log: unknown): unknown {
 }
 
 function fingerprint(): string {
-  const store = syncStorage();
+  const records = syncRecords();
   return jsonText([
-    store.get(DATA_OWNER_KEY) ?? null,
-    store.get(STORAGE_KEYS.SALARY_PARAMS) ?? null,
-    withoutSyncStamps(store.get(STORAGE_KEYS.WORK_LOG) ?? {}),
-    store.get(STORAGE_KEYS.WISHLIST) ?? null,
+    syncStorage().get(DATA_OWNER_KEY) ?? null,
+    records.stored('settings') ?? null,
+    withoutSyncStamps(records.stored('workLog') ?? {}),
+    records.stored('wishes') ?? null,
   ]) as string;
 }
 
@@ -62,7 +63,7 @@ export function createChangeGuard(): ChangeGuard {
  * After a successful session check: makes the account the data owner, empties its outbox and
  * merges the service's settings, this month's work log and the wish list into the local records.
  */
-export async function pullAfterSessionCheck(accountId?: unknown): Promise<{ ok: boolean }> {
+export async function pullAfterSessionCheck(accountId?: unknown): Promise<QueueResult> {
   if (!hasToken()) return { ok: false };
   const target = accountId === undefined || accountId === null ? '' : String(accountId);
   const previous = currentOwner();
@@ -97,7 +98,7 @@ export async function pullAfterSessionCheck(accountId?: unknown): Promise<{ ok: 
   if (workLog.ok) {
     const cloudLog = asRecord(workLog.data);
     // The local days as they are now; the service's days go over them when the log is written.
-    const localLog = { ...asRecord(readJson(STORAGE_KEYS.WORK_LOG, {})) };
+    const localLog = { ...asRecord(records.stored('workLog')) };
     if (!takesOver) {
       const monthPrefix = `${String(year).padStart(4, '0')}-${pad2(month)}-`;
       const stillOurs = () => currentOwner() === target && guard.unchanged();
@@ -110,7 +111,7 @@ export async function pullAfterSessionCheck(accountId?: unknown): Promise<{ ok: 
         const minutes = typeof record.minutes === 'number' ? record.minutes : 0;
         await queueWorkLogDay(date, minutes, record.billing as BillingSnapshot | undefined);
         if (!stillOurs()) return { ok: false };
-        const stored = asRecord(asRecord(syncStorage().get(STORAGE_KEYS.WORK_LOG))[date]);
+        const stored = asRecord(asRecord(records.stored('workLog'))[date]);
         if (isKnownRevision(stored.revision)) localLog[date] = { ...record, revision: stored.revision };
       }
     }

@@ -1,7 +1,6 @@
 // Queueing: each local change goes into the owner's outbox, and a run of the outbox starts at once.
 import { asRecord, type BillingSnapshot, type SalaryParams } from '../engine';
-import { STORAGE_KEYS } from '../store';
-import { syncStorage } from './context';
+import { syncRecords, syncStorage } from './context';
 import { isKnownRevision, type Revision } from './api';
 import {
   SETTINGS_KEY,
@@ -71,7 +70,7 @@ export function queueWorkLogDay(
 ): Promise<QueueResult<null>> {
   const owner = currentOwner();
   if (owner === '') return Promise.resolve({ ...SIGNED_OUT });
-  const day = asRecord(asRecord(syncStorage().get(STORAGE_KEYS.WORK_LOG))[date]);
+  const day = asRecord(asRecord(syncRecords().stored('workLog'))[date]);
   const modifiedAt =
     typeof day.modifiedAt === 'number'
       ? day.modifiedAt

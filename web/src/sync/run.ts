@@ -1,7 +1,7 @@
 // Running the outbox: one run per account at a time, one request per entry, each answer applied
 // and its entry settled before the next is sent.
-import { asRecord } from '../engine';
-import { dataApi, isKnownRevision, isServiceId, type ApiResult } from './api';
+import { asRecord, isId } from '../engine';
+import { dataApi, isKnownRevision, type ApiResult } from './api';
 import { isUsableAnswer } from './answers';
 import { applyAnswer, recordCreatedWish } from './apply';
 import { syncStorage } from './context';
@@ -37,7 +37,8 @@ export function flushOutbox(): Promise<void> {
 function serviceWishId(account: string, payloadId: string | number): number | string | undefined {
   if (typeof payloadId === 'number') return payloadId;
   const mapped = asRecord(syncStorage().get(wishIdsKey(account)))[String(payloadId)];
-  return typeof mapped === 'number' || (typeof mapped === 'string' && mapped !== '') ? mapped : undefined;
+  // A stored number is finite: JSON holds no other.
+  return isId(mapped) ? mapped : undefined;
 }
 
 function unreachable(entry: never): never {
@@ -54,7 +55,7 @@ async function request(entry: SyncEntry, account: string): Promise<ApiResult | n
     case 'wish-create': {
       const result = await dataApi.addWish(entry.name, entry.price, entry.clientId);
       const created = asRecord(result.data).id;
-      if (!result.error && isServiceId(created) && currentOwner() === account) {
+      if (!result.error && isId(created) && currentOwner() === account) {
         recordCreatedWish(account, entry.clientId, created);
       }
       return result;

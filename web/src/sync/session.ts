@@ -2,9 +2,9 @@
 // (with the pull that follows it), the local sign-out and the avatar's reload. The sign-in
 // requests themselves are in ./sign-in, which loads with the sign-in dialog.
 import { get, writable } from 'svelte/store';
-import { isRecord } from '../engine';
+import { isId, isRecord } from '../engine';
 import { switchDataOwner } from './owner';
-import { authApi, isServiceId } from './api';
+import { authApi } from './api';
 import { TOKEN_STORAGE_KEY, clearToken, getToken, hasToken } from './token';
 import { clearSyncStatus } from './status';
 
@@ -64,7 +64,7 @@ async function runAuthCheck(): Promise<void> {
   const profile = result.data;
   // Without an account id the device's data would be handed to an owner no account has: the
   // answer counts as one the service failed to give.
-  if (!isRecord(profile) || !isServiceId(profile.id)) {
+  if (!isRecord(profile) || !isId(profile.id)) {
     authTip.set(TIP_OFFLINE);
     return;
   }

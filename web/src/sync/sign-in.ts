@@ -3,7 +3,8 @@
 // Only the dialog and the settings screen's account actions use them, so they load with those.
 import { isRecord } from '../engine';
 import { alertRefusedWrite } from '../store';
-import { authApi } from './api';
+import { authApi, type ApiError } from './api';
+import type { QueueResult } from './status';
 import { setToken } from './token';
 
 export const ERROR_PHONE = '请输入正确的手机号';
@@ -17,11 +18,15 @@ export function isSmsCode(text: string): boolean {
   return /^[0-9]{6}$/.test(text);
 }
 
-/**
- * The outcome of a code request, a sign-in or an account action: `error` is the line to show when
- * it failed.
- */
-export type SignInResult = { ok: true } | { ok: false; error: string };
+/** A failure whose error is the request's, its message the fallback when the request gave none. */
+export function failedRequest(error: ApiError, fallback: string): QueueResult<never> {
+  return { ok: false, error: { ...error, message: error.message || fallback } };
+}
+
+/** A failure told by its line alone (empty: nothing to show). */
+export function failedWith(message: string): QueueResult<never> {
+  return { ok: false, error: { message } };
+}
 
 /**
  * The line a number (and, for a sign-in, a code) is refused with before any request, both taken
@@ -34,15 +39,11 @@ export function signInRefusal(phone: string, code?: string): string | null {
 }
 
 /** Asks the service to send a sign-in code to the number (trimmed). */
-export async function sendCode(phone: string): Promise<SignInResult> {
+export async function sendCode(phone: string): Promise<QueueResult> {
   const refused = signInRefusal(phone);
-  if (refused !== null) return failed(refused);
+  if (refused !== null) return failedWith(refused);
   const result = await authApi.sendSms(phone.trim(), 'login');
-  return result.error ? failed(result.error.message || ERROR_SEND_FAILED) : { ok: true };
-}
-
-function failed(error: string): SignInResult {
-  return { ok: false, error };
+  return result.error ? failedRequest(result.error, ERROR_SEND_FAILED) : { ok: true };
 }
 
 /**
@@ -50,17 +51,17 @@ function failed(error: string): SignInResult {
  * check that shows the account is the caller's next step. A token storage refuses is told in an
  * alert, with no error line.
  */
-export async function signIn(phone: string, code: string): Promise<SignInResult> {
+export async function signIn(phone: string, code: string): Promise<QueueResult> {
   const refused = signInRefusal(phone, code);
-  if (refused !== null) return failed(refused);
+  if (refused !== null) return failedWith(refused);
   const result = await authApi.loginSms(phone.trim(), code.trim());
-  if (result.error) return failed(result.error.message || ERROR_LOGIN_FAILED);
+  if (result.error) return failedRequest(result.error, ERROR_LOGIN_FAILED);
   const token = isRecord(result.data) ? result.data.token : undefined;
-  if (typeof token !== 'string' || token === '') return failed(ERROR_NO_TOKEN);
+  if (typeof token !== 'string' || token === '') return failedWith(ERROR_NO_TOKEN);
   if (!setToken(token)) {
     // Without the stored token the session would end at once.
     alertRefusedWrite();
-    return failed('');
+    return failedWith('');
   }
   return { ok: true };
 }

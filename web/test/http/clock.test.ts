@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { get } from 'svelte/store';
 import { DEFAULT_PARAMS } from '../../src/engine';
 import type { SalaryParams } from '../../src/engine';
-import { commitParams, connectOutbox, params, recordWorkMinutes, workLog } from '../../src/store';
+import { commitParams, params, recordWorkMinutes, workLog } from '../../src/store';
 import {
   createOutbox,
   queueSettings,
@@ -15,7 +15,7 @@ import {
   queueWorkLogDay,
   runningFlushes,
 } from '../../src/sync';
-import { clearFaults, createAccount, freshDevice, raw, status, stored, useAccount } from './helpers';
+import { clearFaults, createAccount, freshDevice, queueActions, raw, status, stored, useAccount } from './helpers';
 import type { Account } from './helpers';
 
 const SYNCED = '已按最新修改同步';
@@ -25,7 +25,7 @@ const FLAT_BATTERY = new Date(2000, 0, 1, 9, 0, 0).getTime();
 
 // As the page's entry does: the actions queue their changes (the store publishes what the sync
 // layer replaced by itself).
-connectOutbox({ queueSettings, queueWorkLogDay, queueWishCreate, queueWishUpdate, queueWishDelete });
+queueActions({ queueSettings, queueWorkLogDay, queueWishCreate, queueWishUpdate, queueWishDelete });
 
 /** Waits until no outbox run is under way. */
 async function settle(): Promise<void> {

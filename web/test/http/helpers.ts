@@ -3,16 +3,25 @@
 // forwarding proxy (./proxy.ts) that can rewrite chosen answers.
 import { inject } from 'vitest';
 import { get } from 'svelte/store';
-import { connectStore } from '../../src/store';
+import { startStore, type OutboxQueue } from '../../src/store';
 import { localStore } from '../../src/store/local-store';
-import { connectSync, runningFlushes, setToken, switchDataOwner, syncStatus } from '../../src/sync';
+import { runningFlushes, setToken, startSync, switchDataOwner, syncStatus } from '../../src/sync';
 import type { Rewrite } from './proxy';
 
 export { published } from '../published';
 
-/** As the page's entry does: the store on local storage (jsdom's here), the sync layer on both. */
+/** The queue functions the actions hand their changes to; none unless a test asks for them. */
+let actionsQueue: OutboxQueue | null = null;
+
+/** As the page's entry does: the store on local storage (jsdom's here), the sync layer on its port. */
 function startDevice(): void {
-  connectSync({ storage: localStore, records: connectStore(localStore) });
+  startSync(startStore(localStore, actionsQueue));
+}
+
+/** From now on the actions queue their changes with these functions, as the page's entry has them. */
+export function queueActions(queue: OutboxQueue): void {
+  actionsQueue = queue;
+  startDevice();
 }
 
 startDevice();

@@ -48,7 +48,7 @@ export async function askForCode(form: SignInForm): Promise<void> {
   const sent = await sendCode(form.phone);
   form.sending = false;
   if (!sent.ok) {
-    form.error = sent.error;
+    form.error = sent.error?.message ?? '';
     return;
   }
   form.step = 'code';
@@ -70,7 +70,7 @@ export async function submitSignIn(form: SignInForm): Promise<void> {
   const result = await signIn(phone, code);
   form.signingIn = false;
   if (!result.ok) {
-    form.error = result.error;
+    form.error = result.error?.message ?? '';
     return;
   }
   form.countdown = 0;

@@ -28,7 +28,7 @@ export class AccountDeletion {
     this.busy = true;
     try {
       const sent = await sendDeletionCode();
-      this.status = sent.ok ? '验证码已发送至账号绑定手机' : sent.error;
+      this.status = sent.ok ? '验证码已发送至账号绑定手机' : (sent.error?.message ?? '');
     } finally {
       this.busy = false;
     }
@@ -45,7 +45,7 @@ export class AccountDeletion {
     try {
       const result = await deleteAccount(this.code);
       if (!result.ok) {
-        this.status = result.error;
+        this.status = result.error?.message ?? '';
         return;
       }
       this.shown = false;
@@ -60,5 +60,5 @@ export class AccountDeletion {
 export async function revokeAllDevices(): Promise<void> {
   if (!confirm(CONFIRM_REVOKE)) return;
   const result = await revokeAllSessions();
-  if (!result.ok) alert(result.error);
+  if (!result.ok) alert(result.error?.message ?? '');
 }

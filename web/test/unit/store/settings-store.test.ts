@@ -18,12 +18,12 @@ vi.mock('../../../src/store/validate', async (importOriginal) => {
 
 type StoreModule = typeof import('../../../src/store');
 
-/** A fresh store layer, connected to local storage as the page's entry connects it. */
+/** A fresh store layer, started on local storage as the page's entry starts it. */
 async function start(): Promise<StoreModule> {
   vi.resetModules();
   const store = await import('../../../src/store');
   const { localStore } = await import('../../../src/store/local-store');
-  store.connectStore(localStore);
+  store.startStore(localStore);
   return store;
 }
 
@@ -48,7 +48,7 @@ describe('the settings store', () => {
     for (let read = 0; read < 100; read += 1) get(store.settings);
     expect(conversions.count).toBe(1);
 
-    store.params.set({ ...get(store.params), workEnd: '17:30' });
+    store.commitParams({ ...get(store.params), workEnd: '17:30' });
     expect(conversions.count).toBe(2);
     for (const list of seen) {
       expect(list).toHaveLength(2);

@@ -42,19 +42,18 @@ let stopFollowing: () => void = () => undefined;
 /** The operations the last start handed the sync layer. */
 let records: SyncRecords;
 
-/** Loads the store module afresh and connects it to local storage, as a page start does. */
-async function connected(): Promise<StoreModule> {
+/** Loads the store module afresh and starts it on local storage, as a page start does (with the queue functions, or none). */
+async function connected(queue: typeof sync | null = null): Promise<StoreModule> {
   vi.resetModules();
   const store = await import('../../../src/store');
   const { localStore } = await import('../../../src/store/local-store');
-  records = store.connectStore(localStore);
+  records = store.startStore(localStore, queue).records;
   return store;
 }
 
-/** A page start: the store connected, its queue functions too, and other windows followed. */
+/** A page start: the store started with its queue functions, and other windows followed. */
 async function start(): Promise<StoreModule> {
-  const store = await connected();
-  store.connectOutbox(sync);
+  const store = await connected(sync);
   stopFollowing = store.followStorageEvents([store.followStoredChange]);
   return store;
 }
@@ -93,14 +92,15 @@ describe('start', () => {
     expect(get(s.isDark)).toBe(true);
     expect(document.documentElement.classList.contains('dark')).toBe(true);
 
-    s.isDark.set(false);
+    s.setDarkTheme(false);
+    expect(get(s.isDark)).toBe(false);
     expect(document.documentElement.classList.contains('dark')).toBe(false);
     expect(stored('theme_mode')).toBe('light');
 
     const setItem = vi.spyOn(Storage.prototype, 'setItem');
-    s.isDark.set(false);
+    s.setDarkTheme(false);
     expect(setItem).not.toHaveBeenCalled();
-    s.isDark.set(true);
+    s.setDarkTheme(true);
     expect(setItem).toHaveBeenCalledWith('theme_mode', '"dark"');
     expect(document.documentElement.classList.contains('dark')).toBe(true);
   });
@@ -138,7 +138,7 @@ describe('start', () => {
     const s = await start();
     for (const name of [
       'isValidDateKey', 'isValidExtraIncome', 'validateParams', 'sanitizeParams', 'STORAGE_KEYS',
-      'createStorageService', 'connectStore', 'createSyncRecords', 'isDark', 'params', 'fishing', 'workLog',
+      'createStorageService', 'startStore', 'createSyncPort', 'setDarkTheme', 'isDark', 'params', 'fishing', 'workLog',
       'setFishingMode', 'commitParams', 'restoreDefaults', 'readWorkLogOfDate', 'recordWorkMinutes',
       'resumeAutomaticTiming', 'followStoredChange',
     ]) {
@@ -341,7 +341,7 @@ describe('slacking and reloads', () => {
       work_log: { '2025-03-08': { minutes: 3, updatedAt: 2 } },
       fishing_state: { isFishing: true, startAt: 9 },
     });
-    records.ownerSwitched();
+    records.putBack(records.handOver(), () => undefined);
     expect(get(s.params)).toEqual(params({ monthlySalary: 7000 }));
     expect(get(s.workLog)).toEqual({ '2025-03-08': { minutes: 3, updatedAt: 2 } });
     expect(get(s.fishing)).toEqual({ isFishing: false, startAt: 0 });
@@ -360,7 +360,7 @@ describe('writes storage refuses', () => {
     expect(get(s.params)).toEqual(params({ monthlySalary: 9000 }));
     // Read again by the publishing path and by an owner switch.
     s.followStoredChange('salary_params');
-    records.ownerSwitched();
+    expect(() => records.putBack(records.handOver(), () => undefined)).toThrow();
     expect(alertSpy.mock.calls).toEqual([[REFUSED]]);
     expect(stored('salary_params_recovery_backup')).toBeNull();
   });

@@ -1,10 +1,12 @@
-// The store's operations for the sync layer: each checks what it is given by the store's rules,
-// writes it and publishes it to the screens; what fails a rule, or a write storage refuses, throws
-// with nothing written or published.
+// The port the store gives the sync layer: the records as stored; the store's operations, each
+// checking what it is given by the store's rules, writing it and publishing it to the screens
+// (what fails a rule, or a write storage refuses, throws with nothing written or published); the
+// owner switch's two halves; and beside it a storage typed by the sync layer's own keys.
 import { describe, expect, test } from 'vitest';
 import { get } from 'svelte/store';
 import { DEFAULT_PARAMS } from '../../../src/engine';
-import { createSyncRecords, params, wishlist, workLog, type SyncRecords } from '../../../src/store';
+import { ACCOUNT_SCOPED_KEYS, params, startStore, wishlist, workLog, type StoredRecordName, type SyncRecords } from '../../../src/store';
+import type { SyncStorage } from '../../../src/sync';
 import { createMemoryStore, type MemoryStore } from '../memory-store';
 
 const DAY = '2026-03-02';
@@ -15,8 +17,7 @@ const wish = { id: 5, name: '伞', price: 80, done: false };
 /** The operations over a store holding the values, with the stores published from it first. */
 function device(initial: Record<string, unknown> = {}): { store: MemoryStore; records: SyncRecords } {
   const store = createMemoryStore(initial);
-  const records = createSyncRecords(store);
-  records.ownerSwitched();
+  const { records } = startStore(store);
   store.writes.length = 0;
   return { store, records };
 }
@@ -119,5 +120,93 @@ describe('what an operation refuses', () => {
     store.failKey = key;
     expect(() => act(records)).toThrow('quota exceeded');
     shown().forEach((value, i) => expect(value).toBe(before[i]));
+  });
+});
+
+describe('the records as stored, and the owner switch', () => {
+  const damaged = { monthlySalary: 7000, payDay: 99 };
+  const seeded = {
+    salary_params: damaged,
+    work_log: { [DAY]: localDay, '2026-03-03': 'damaged' },
+    wishlist: [wish, 'not a wish'],
+    salary_params_recovery_backup: { payDay: 'x' },
+    manual_work_history: { [DAY]: localDay },
+  };
+
+  test.each<[StoredRecordName, Record<string, unknown>, unknown]>([
+    ['settings', seeded, damaged],
+    ['workLog', seeded, seeded.work_log],
+    ['wishes', seeded, seeded.wishlist],
+    ['recovery', seeded, seeded.salary_params_recovery_backup],
+    ['manualWorkHistory', seeded, seeded.manual_work_history],
+    ['settings', {}, null],
+    ['wishes', { wishlist: 'not a list' }, 'not a list'],
+  ])('%s reads as stored, unrepaired and unfiltered, writing nothing', (name, initial, expected) => {
+    const { store, records } = device(initial);
+    expect(records.stored(name)).toEqual(expected);
+    expect(store.writes).toEqual([]);
+  });
+
+  test('the current owner is handed over key by key in archive order, null where nothing is stored', () => {
+    const { records } = device({ work_log: seeded.work_log, fishing_state: { isFishing: true, startAt: 3 }, theme_mode: 'dark' });
+    const archive = records.handOver();
+    expect(Object.keys(archive)).toEqual([...ACCOUNT_SCOPED_KEYS]);
+    expect(archive).toEqual({
+      salary_params: null,
+      work_log: seeded.work_log,
+      wishlist: null,
+      fishing_state: { isFishing: true, startAt: 3 },
+      salary_params_recovery_backup: null,
+      manual_work_history: null,
+    });
+  });
+
+  test('an archive is put back as it was, the owner committed after it, and its records shown', () => {
+    const { store, records } = device({ salary_params: { monthlySalary: 1 }, theme_mode: 'dark' });
+    const seen: unknown[] = [];
+    records.putBack({ ...seeded, fishing_state: null }, () => seen.push(store.dump()));
+    expect(seen).toEqual([{ ...seeded, theme_mode: 'dark' }]);
+    expect(store.dump()).toEqual({ ...seeded, theme_mode: 'dark' });
+    expect(shown()).toEqual([{ ...DEFAULT_PARAMS, monthlySalary: 7000 }, { [DAY]: localDay }, [wish]]);
+  });
+
+  test.each<[string, string | null, boolean]>([
+    ['a record write', 'wishlist', false],
+    ['the owner', null, true],
+  ])('when storage refuses %s, the records stored before come back and stay shown', (_name, failKey, commitFails) => {
+    const before = { salary_params: { monthlySalary: 1 }, work_log: { [DAY]: localDay } };
+    const { store, records } = device(before);
+    store.failKey = failKey;
+    const commit = () => {
+      if (commitFails) throw new DOMException('quota exceeded', 'QuotaExceededError');
+    };
+    expect(() => records.putBack(seeded, commit)).toThrow('quota exceeded');
+    store.failKey = null;
+    expect(store.dump()).toEqual({ ...before, theme_mode: 'light' });
+    expect(shown()).toEqual([{ ...DEFAULT_PARAMS, monthlySalary: 1 }, { [DAY]: localDay }, []]);
+  });
+});
+
+describe("the sync layer's storage", () => {
+  test('takes the layer’s own keys, and by its type no key of the store', () => {
+    const store = createMemoryStore({ work_log: { [DAY]: localDay } });
+    const { storage } = startStore(store);
+    const own: SyncStorage = storage;
+    own.set('wish_ids:u1', { c1: 31 });
+    own.setText('veltrim_token', 't');
+    expect([own.get('wish_ids:u1'), own.text('veltrim_token'), own.get('data_owner_uid')]).toEqual([{ c1: 31 }, 't', null]);
+    // Never run: each line is a compile error (the type check of the tests fails without it).
+    const reachesRecords = (): void => {
+      // @ts-expect-error the work log is the store's
+      own.get('work_log');
+      // @ts-expect-error the settings are the store's
+      own.set('salary_params', {});
+      // @ts-expect-error the theme is the store's
+      own.remove('theme_mode');
+      // @ts-expect-error the stores are read-only outside the store
+      params.set(DEFAULT_PARAMS);
+    };
+    expect(typeof reachesRecords).toBe('function');
+    expect(store.get('work_log')).toEqual({ [DAY]: localDay });
   });
 });

@@ -29,14 +29,13 @@ function stored(): unknown {
 /** The operations the last start handed the sync layer. */
 let records: import('../../../src/store').SyncRecords;
 
-/** Stores the list, loads the store module afresh and connects it and the queue functions, as a page start does. */
+/** Stores the list, loads the store module afresh and starts it with the queue functions, as a page start does. */
 async function start(list?: unknown): Promise<StoreModule> {
   if (list !== undefined) localStorage.setItem('wishlist', JSON.stringify(list));
   vi.resetModules();
   const store = await import('../../../src/store');
   const { localStore } = await import('../../../src/store/local-store');
-  records = store.connectStore(localStore);
-  store.connectOutbox(sync);
+  records = store.startStore(localStore, sync).records;
   return { ...store, ...(await import('../../../src/store/wish-actions')) };
 }
 
@@ -138,7 +137,7 @@ describe('the wish store', () => {
   it('publishes the stored list again after an owner switch', async () => {
     const s = await start([book]);
     localStorage.setItem('wishlist', JSON.stringify([{ ...book, done: true }]));
-    records.ownerSwitched();
+    records.putBack(records.handOver(), () => undefined);
     expect(get(s.wishlist)).toEqual([{ ...book, done: true }]);
   });
 });

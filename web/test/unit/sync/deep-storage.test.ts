@@ -78,13 +78,13 @@ function texts(): Record<string, string> {
   return out;
 }
 
-/** The page's start: the stores read storage, the sync layer is given it and the store's operations. */
+/** The page's start: the stores read storage, the sync layer starts on the port the store gives. */
 async function start(): Promise<{ store: StoreModule; sync: SyncModule }> {
   vi.resetModules();
   const store = await import('../../../src/store');
   const sync = await import('../../../src/sync');
   const { localStore } = await import('../../../src/store/local-store');
-  sync.connectSync({ storage: localStore, records: store.connectStore(localStore) });
+  sync.startSync(store.startStore(localStore));
   return { store, sync };
 }
 

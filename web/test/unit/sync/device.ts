@@ -1,12 +1,12 @@
-// A device for the sync layer's tests: a store in memory, given to the layer with the store's
-// operations over it, as the page's entry gives it local storage and the store built on it.
-import { createSyncRecords } from '../../../src/store';
-import { connectSync } from '../../../src/sync';
+// A device for the sync layer's tests: a store in memory, the sync layer started on the store's
+// port over it, as the page's entry starts it on the port of the store built on local storage.
+import { createSyncPort } from '../../../src/store';
+import { startSync } from '../../../src/sync';
 import { createMemoryStore, type MemoryStore } from '../memory-store';
 
-/** A fresh store holding the values, connected to the sync layer. */
+/** A fresh store holding the values, the sync layer started on it. */
 export function freshDevice(initial: Record<string, unknown> = {}): MemoryStore {
   const store = createMemoryStore(initial);
-  connectSync({ storage: store, records: createSyncRecords(store) });
+  startSync(createSyncPort(store));
   return store;
 }

@@ -2,8 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import fc from 'fast-check';
 import { createOutbox, type OutboxEntry } from '../../../src/sync/outbox';
 import { UNREADABLE_OUTBOX_ITEMS as unreadable } from '../../damaged-outbox';
-import { createSyncRecords } from '../../../src/store';
-import { connectSync } from '../../../src/sync/context';
+import { createSyncPort } from '../../../src/store';
+import { startSync } from '../../../src/sync/context';
 import { createMemoryStore, type MemoryStore } from '../memory-store';
 import { freshDevice } from './device';
 
@@ -164,7 +164,7 @@ describe('holds', () => {
     expect(checked).toEqual(['settings']);
 
     const textless = { ...createMemoryStore({ 'sync_outbox:u1': sound }), text: undefined } as unknown as MemoryStore;
-    connectSync({ storage: textless, records: createSyncRecords(textless) });
+    startSync(createSyncPort(textless));
     createOutbox('u1', read).entries();
     checked.length = 0;
     expect(createOutbox('u1', read).holds('settings')).toBe(true);

@@ -1,9 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { get } from 'svelte/store';
 import { DEFAULT_PARAMS } from '../../../src/engine';
-import { params, wishlist, workLog } from '../../../src/store';
+import { ACCOUNT_SCOPED_KEYS, params, wishlist, workLog } from '../../../src/store';
 import {
-  ACCOUNT_SCOPED_KEYS,
   DATA_OWNER_KEY,
   currentOwner,
   switchDataOwner,

@@ -44,8 +44,8 @@ describe('readJson', () => {
     ['JSON', '{"a":1}', { a: 1 }],
   ])('%s', (_name, text, expected) => {
     const store = freshDevice();
-    if (text !== null) store.texts.set('k', text);
-    expect(readJson('k', 'fb')).toEqual(expected);
+    if (text !== null) store.texts.set('wish_ids:u1', text);
+    expect(readJson('wish_ids:u1', 'fb')).toEqual(expected);
   });
 });
 

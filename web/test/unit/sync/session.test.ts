@@ -31,12 +31,12 @@ afterEach(() => {
 
 describe('sendCode and signIn', () => {
   test.each<[string, () => Promise<unknown>, Answer[], unknown, number, string | null]>([
-    ['a number the rules refuse asks nothing', () => sendCode('2380000000'), [okAnswer()], { ok: false, error: '请输入正确的手机号' }, 0, null],
+    ['a number the rules refuse asks nothing', () => sendCode('2380000000'), [okAnswer()], { ok: false, error: { message: '请输入正确的手机号' } }, 0, null],
     ['a code sent', () => sendCode(' 13800000000 '), [okAnswer()], { ok: true }, 1, null],
-    ['a refusal without a message', () => sendCode('13800000000'), [{ status: 500, body: '{"code":"X"}' }], { ok: false, error: '请求失败(500)' }, 1, null],
-    ['a code the rules refuse asks nothing', () => signIn('13800000000', '12345'), [okAnswer()], { ok: false, error: '请输入 6 位验证码' }, 0, null],
-    ['a refused sign-in', () => signIn('13800000000', '123456'), [{ status: 400, body: '{"code":"BAD_CODE","message":"验证码错误"}' }], { ok: false, error: '验证码错误' }, 1, null],
-    ['an answer without a token', () => signIn('13800000000', '123456'), [okAnswer({})], { ok: false, error: '登录失败：服务端未返回登录凭证，请重试' }, 1, null],
+    ['a refusal without a message', () => sendCode('13800000000'), [{ status: 500, body: '{"code":"X"}' }], { ok: false, error: { code: 'X', message: '请求失败(500)' } }, 1, null],
+    ['a code the rules refuse asks nothing', () => signIn('13800000000', '12345'), [okAnswer()], { ok: false, error: { message: '请输入 6 位验证码' } }, 0, null],
+    ['a refused sign-in', () => signIn('13800000000', '123456'), [{ status: 400, body: '{"code":"BAD_CODE","message":"验证码错误"}' }], { ok: false, error: { code: 'BAD_CODE', message: '验证码错误' } }, 1, null],
+    ['an answer without a token', () => signIn('13800000000', '123456'), [okAnswer({})], { ok: false, error: { message: '登录失败：服务端未返回登录凭证，请重试' } }, 1, null],
     ['a sign-in', () => signIn(' 13800000000', '123456 '), [okAnswer({ token: 'new' })], { ok: true }, 1, 'new'],
   ])('%s', async (_name, act, answers, result, requests, token) => {
     const sent = fakeFetch(...answers);
@@ -50,7 +50,7 @@ describe('sendCode and signIn', () => {
     fakeFetch(okAnswer({ token: 'new' }));
     store.failKey = 'veltrim_token';
     const alert = vi.spyOn(window, 'alert').mockImplementation(() => undefined);
-    expect(await signIn('13800000000', '123456')).toEqual({ ok: false, error: '' });
+    expect(await signIn('13800000000', '123456')).toEqual({ ok: false, error: { message: '' } });
     expect(alert.mock.calls).toEqual([['本机存储失败，修改未能保存']]);
     expect(store.text('veltrim_token')).toBeNull();
   });

@@ -45,9 +45,9 @@ beforeAll(() => {
 
 /** The store connected to local storage, as the page's entry connects it before the screens. */
 async function startStore(): Promise<void> {
-  const { connectStore } = await import('../../../../src/store');
+  const store = await import('../../../../src/store');
   const { localStore } = await import('../../../../src/store/local-store');
-  connectStore(localStore);
+  store.startStore(localStore);
 }
 
 afterEach(() => {
