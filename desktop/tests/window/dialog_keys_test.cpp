@@ -48,9 +48,8 @@ constexpr const char* kSignInDialogKeys = R"JS(
 TEST(ShellDialogKeys, TabAndShiftTabWrapInsideTheSignInDialog) {
     ASSERT_TRUE(installed("openbox") && installed("xdotool")) << "openbox and xdotool are missing: run tools/setup.sh";
     TempDir home;
-    Helper openbox(home.path() / "openbox.txt", {"openbox", "--sm-disable"});
-    for (int i = 0; i < 400 && !window_manager_running(); ++i) std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(window_manager_running()) << "openbox did not start";
+    auto openbox = start_openbox(home.path());
+    ASSERT_TRUE(openbox) << "openbox did not start";
 
     ShellOptions options;
     options.home = home.path();

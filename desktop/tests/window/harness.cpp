@@ -345,6 +345,13 @@ std::vector<json::Value> events_of(const std::vector<json::Value>& events, std::
     return out;
 }
 
+std::unique_ptr<Helper> start_openbox(const fs::path& dir) {
+    auto openbox = std::make_unique<Helper>(dir / "openbox.txt", std::vector<std::string>{"openbox", "--sm-disable"});
+    for (int i = 0; i < 400 && !window_manager_running(); ++i) std::this_thread::sleep_for(50ms);
+    if (!window_manager_running()) return nullptr;
+    return openbox;
+}
+
 std::optional<std::vector<json::Value>> wait_events(const Shell& shell, std::string_view kind, size_t count,
                                                     std::chrono::milliseconds timeout) {
     auto until = std::chrono::steady_clock::now() + timeout;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -154,6 +155,10 @@ private:
     fs::path out_;
     pid_t pid_ = -1;
 };
+
+// Openbox on the display, its output in the folder, once it has announced itself; none when it did
+// not start. It ends with the object.
+std::unique_ptr<Helper> start_openbox(const fs::path& dir);
 
 // A session bus of the test's own, for the programs started while it lives.
 class SessionBus {

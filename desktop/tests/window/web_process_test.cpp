@@ -180,9 +180,8 @@ TEST(ShellWebProcess, AfterThreeEndsWithinAMinuteANoticeOffersTheReload) {
 TEST(ShellWebProcess, ASaveDialogOfAnEndedPageClosesWithItAndNoPageAfterHearsOfIt) {
     ASSERT_TRUE(installed("openbox")) << "openbox is missing: run tools/setup.sh";
     TempDir home;
-    Helper openbox(home.path() / "openbox.txt", {"openbox", "--sm-disable"});
-    for (int i = 0; i < 400 && !window_manager_running(); ++i) std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(window_manager_running()) << "openbox did not start";
+    auto openbox = start_openbox(home.path());
+    ASSERT_TRUE(openbox) << "openbox did not start";
 
     const std::string export_script = click_export_script() + "return { clicked: true };";
     ShellOptions options;
@@ -224,9 +223,8 @@ TEST(ShellWebProcess, ASaveDialogOfAnEndedPageClosesWithItAndNoPageAfterHearsOfI
 TEST(ShellKeyboard, TabCyclesThroughTheHomeScreensControlsWithoutADeadStop) {
     ASSERT_TRUE(installed("openbox") && installed("xdotool")) << "openbox and xdotool are missing: run tools/setup.sh";
     TempDir home;
-    Helper openbox(home.path() / "openbox.txt", {"openbox", "--sm-disable"});
-    for (int i = 0; i < 400 && !window_manager_running(); ++i) std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(window_manager_running()) << "openbox did not start";
+    auto openbox = start_openbox(home.path());
+    ASSERT_TRUE(openbox) << "openbox did not start";
 
     ShellOptions options;
     options.home = home.path();

@@ -650,9 +650,8 @@ TEST(ShellWindow, ADataFolderWithoutWritePermissionEndsTheStartWith101) {
 TEST(ShellWindow, ClosingTheWindowWithTheSaveDialogOpenEndsTheProgram) {
     ASSERT_TRUE(installed("openbox") && installed("wmctrl")) << "openbox and wmctrl are missing: run tools/setup.sh";
     TempDir home;
-    Helper openbox(home.path() / "openbox.txt", {"openbox", "--sm-disable"});
-    for (int i = 0; i < 400 && !window_manager_running(); ++i) std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(window_manager_running()) << "openbox did not start";
+    auto openbox = start_openbox(home.path());
+    ASSERT_TRUE(openbox) << "openbox did not start";
 
     ShellOptions options;
     options.home = home.path();
@@ -732,9 +731,8 @@ TEST(ShellWindow, WithoutWebKitGtkAndWithoutADisplayTheStartFailsWith101AtOnce) 
 TEST(ShellWindow, ASaveDialogOfAReloadedPageClosesAndTheNewPageHearsNothing) {
     ASSERT_TRUE(installed("openbox") && installed("xdotool")) << "openbox and xdotool are missing: run tools/setup.sh";
     TempDir home;
-    Helper openbox(home.path() / "openbox.txt", {"openbox", "--sm-disable"});
-    for (int i = 0; i < 400 && !window_manager_running(); ++i) std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(window_manager_running()) << "openbox did not start";
+    auto openbox = start_openbox(home.path());
+    ASSERT_TRUE(openbox) << "openbox did not start";
 
     const fs::path chosen = home.path() / "chosen.json";
     ShellOptions options;
