@@ -57,11 +57,17 @@ interface OpenLevel {
   wroteMember: boolean;
 }
 
-/** What JSON.stringify(value, null, spaces) writes, with a list of open levels instead of recursion. */
-function writeIteratively(root: unknown, spaces: number): string | undefined {
+/**
+ * What JSON.stringify(value, null, spaces) writes, with a list of open levels instead of recursion.
+ * With `kept`, compact, a value kept this turn in its top levels is written as its kept text, and
+ * what is below them as the engine writes it.
+ */
+function writeIteratively(root: unknown, spaces: number, kept?: WeakMap<object, string>): string | undefined {
   const gap = ' '.repeat(Math.max(0, Math.min(MAX_GAP, Math.floor(spaces))));
   const first = jsonValue('', root);
   if (!isContainer(first)) return atomText(first);
+  const keptRoot = kept?.get(first);
+  if (keptRoot !== undefined) return keptRoot;
 
   const open: OpenLevel[] = [];
   const onPath = new Set<object>();
@@ -98,10 +104,44 @@ function writeIteratively(root: unknown, spaces: number): string | undefined {
     level.wroteMember = true;
     if (indented) text += '\n' + gap.repeat(depth);
     if (level.keys) text += JSON.stringify(key) + (indented ? ': ' : ':');
-    if (container) enter(member);
+    const keptText = container ? kept?.get(member) : undefined;
+    if (keptText !== undefined) text += keptText;
+    else if (kept && container && depth >= REUSED_LEVELS) text += plainText(member);
+    else if (container) enter(member);
     else text += atom ?? 'null';
   }
   return text;
+}
+
+// The texts of values written in this turn of the event loop. A settings record with 10,000
+// extra-income records is 0.8 MB of JSON: an action writes it to storage, and before the turn ends
+// the sync layer writes it again inside the outbox's list and sends it inside its request. Each of
+// those texts takes the one written first. The texts are forgotten when the turn's synchronous
+// work is over, so a value changed later is written afresh.
+let turnTexts: WeakMap<object, string> | null = null;
+
+/** Levels of a value, from the top, at which the text of a member written in this turn is taken. */
+const REUSED_LEVELS = 3;
+
+/** Keeps the text just written of a value for the other texts written in this turn that hold it. */
+export function keepTurnText(value: object, text: string): void {
+  if (turnTexts === null) {
+    turnTexts = new WeakMap();
+    queueMicrotask(() => {
+      turnTexts = null;
+    });
+  }
+  turnTexts.set(value, text);
+}
+
+/** The compact text: the engine's own whenever its recursion suffices, else written level by level. */
+function plainText(value: unknown): string | undefined {
+  try {
+    return JSON.stringify(value);
+  } catch (error) {
+    if (!(error instanceof RangeError)) throw error;
+  }
+  return writeIteratively(value, 0);
 }
 
 /**
@@ -109,15 +149,10 @@ function writeIteratively(root: unknown, spaces: number): string | undefined {
  * any depth: the compact text is the engine's own whenever its recursion suffices (the settings
  * are written on every save), else written level by level; an indented text (the export) is
  * always written level by level, its levels past the 1024th on the line of their parent. A cycle
- * or a bigint is refused with JSON's TypeError.
+ * or a bigint is refused with JSON's TypeError. A compact text takes the text of a value kept this
+ * turn wherever it holds one in its top levels.
  */
 export function jsonText(value: unknown, spaces = 0): string | undefined {
-  if (spaces <= 0) {
-    try {
-      return JSON.stringify(value);
-    } catch (error) {
-      if (!(error instanceof RangeError)) throw error;
-    }
-  }
-  return writeIteratively(value, spaces);
+  if (spaces > 0) return writeIteratively(value, spaces);
+  return turnTexts === null ? plainText(value) : writeIteratively(value, 0, turnTexts);
 }

@@ -17,7 +17,7 @@ import {
 import { MANUAL_WORK_HISTORY_KEY, PARAMS_RECOVERY_BACKUP_KEY, STORAGE_KEYS } from './keys';
 import type { KeyValueStore } from './local-store';
 import { jsonCopy } from './json-copy';
-import { jsonText } from './json-text';
+import { jsonText, keepTurnText } from './json-text';
 import { isWorkLogEntry, readableWorkLog, sanitizeParams, toSettings, validateParams } from './validate';
 
 /** The slacking state. */
@@ -32,6 +32,12 @@ export interface StorageService {
   getParams(): SalaryParams;
   /** Validates and stores the settings; throws a RangeError with the validation message. */
   saveParams(record: SalaryParams): SalaryParams;
+  /**
+   * Stores settings the caller has checked, made of the stored settings and JSON values only (the
+   * ledger's add and delete), without checking them again or reading them back: what a later read
+   * finds is that record.
+   */
+  storeCheckedParams(record: SalaryParams): SalaryParams;
   /** Removes the stored settings and gives a copy of the defaults. */
   resetParams(): SalaryParams;
   getFishingState(): FishingState;
@@ -106,18 +112,31 @@ export function createStorageService(store: KeyValueStore, options: StorageServi
     return repaired;
   }
 
-  function saveParams(record: SalaryParams): SalaryParams {
-    const message = validateParams(record);
-    if (message !== null) throw new RangeError(message);
+  /** Stores the settings as they are kept: overtime paid at an hourly rate of 0 is off. */
+  function writeParams(record: SalaryParams): SalaryParams {
     const toStore: SalaryParams = {
       ...record,
       isOvertime: record.isOvertime === true && (record.overtimeType !== 'hour' || record.overtimeHourly > 0),
     };
+    // The outbox's entry and the request to the service, written in this turn, take this text.
+    const text = jsonText(toStore);
+    if (text !== undefined) keepTurnText(toStore, text);
     store.set(STORAGE_KEYS.SALARY_PARAMS, toStore);
+    return toStore;
+  }
+
+  function saveParams(record: SalaryParams): SalaryParams {
+    const message = validateParams(record);
+    if (message !== null) throw new RangeError(message);
+    const toStore = writeParams(record);
     // Give back what a later read finds, not the caller's object: that read itself. Parsing the
-    // stored text is native work, where a walk over 10,000 extra-income records is not.
+    // stored text is native work, where a walk over 10,000 extra-income records is not. Its text
+    // is the one just written.
     const stored = store.get(STORAGE_KEYS.SALARY_PARAMS);
-    return isRecord(stored) ? (stored as unknown as SalaryParams) : jsonCopy(toStore);
+    if (!isRecord(stored)) return jsonCopy(toStore);
+    const text = jsonText(toStore);
+    if (text !== undefined) keepTurnText(stored, text);
+    return stored as unknown as SalaryParams;
   }
 
   function resetParams(): SalaryParams {
@@ -198,6 +217,7 @@ export function createStorageService(store: KeyValueStore, options: StorageServi
   return {
     getParams,
     saveParams,
+    storeCheckedParams: writeParams,
     resetParams,
     getFishingState,
     setFishing,

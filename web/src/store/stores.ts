@@ -8,6 +8,7 @@ import { handOff, storeLayer } from './connect';
 import { isDark, publishFishing, publishParams, publishStored, publishTheme } from './publish';
 import { attemptWrite, showAlert, storeLocally, type StoreResult } from './result';
 import type { FishingState } from './storage';
+import { commitWith } from './commit';
 import { STORAGE_KEYS } from './keys';
 import { storeTheme } from './theme';
 
@@ -24,11 +25,6 @@ export function setDarkTheme(dark: boolean): void {
   publishTheme(dark);
 }
 
-function failureMessage(error: unknown): string {
-  const message = isRecord(error) ? error.message : undefined;
-  return typeof message === 'string' && message !== '' ? message : '参数无效';
-}
-
 /** Switches slacking mode on (restarting its time) or off. Never sent to the service. */
 export function setFishingMode(on: boolean): StoreResult<FishingState> {
   const { service } = storeLayer();
@@ -42,18 +38,7 @@ export function setFishingMode(on: boolean): StoreResult<FishingState> {
  * of its validation message, a write storage refuses with the failure's own message.
  */
 export function commitParams(record: SalaryParams): StoreResult<SalaryParams> {
-  const { service } = storeLayer();
-  let saved: SalaryParams;
-  try {
-    saved = service.saveParams(record);
-  } catch (error) {
-    const message = failureMessage(error);
-    showAlert(message);
-    return { ok: false, message };
-  }
-  publishParams(saved);
-  handOff((queue) => queue.queueSettings(saved));
-  return { ok: true, value: saved };
+  return commitWith((service) => service.saveParams(record));
 }
 
 /** Resets the settings to the defaults (rest days and extra income included) and queues the reset. */

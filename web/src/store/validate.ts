@@ -25,6 +25,9 @@ import { jsonCopy } from './json-copy';
 export const MAX_REST_DATES = 3660;
 /** Most extra-income records a settings record may hold. */
 export const MAX_EXTRA_INCOME = 10000;
+
+/** The message for extra-income records that break their rules, or one record too many. */
+export const EXTRA_INCOME_MESSAGE = '外快记录格式无效';
 /** Largest amount, rate or hour count a settings record may hold. */
 export const MAX_PARAM_NUMBER = 1000000000;
 /** Longest id of an extra-income record, in UTF-16 code units. */
@@ -287,7 +290,7 @@ const STEPS_AFTER_ORDER = stepsOf([
   ['payDay', '发薪日须为1到31日'],
   ['joinDate', '入职日期无效'],
   ['restDates', '休息日期无效或数量超过上限'],
-  ['extraIncome', '外快记录格式无效'],
+  ['extraIncome', EXTRA_INCOME_MESSAGE],
 ]);
 const TIMES = RULED_FIELDS.filter((field) => FIELD_RULES[field].check === 'time');
 

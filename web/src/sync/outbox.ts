@@ -1,7 +1,7 @@
 // An account's outbox: the changes waiting for the service, one entry per key, oldest change first.
 
 import { isRecord } from '../engine';
-import { parseStoredText } from '../store';
+import { jsonText, parseStoredText } from '../store';
 import { syncStorage, type SyncStorage } from './context';
 import { syncOutboxKey } from './owner';
 
@@ -66,12 +66,14 @@ function rebased(list: OutboxEntry[], key: string, revision: number, newBase: un
 }
 
 /**
- * The latest full read of an outbox list that dropped nothing: the entry check it read with, the
- * stored text and the keys of the entries kept. The same check of the same text keeps the same
- * entries, so whether a list holds a key is answered from it while the stored text is still that
- * text (a write of any window changes it), with no second parse and check of every entry.
+ * The latest list read in full, or written by a put, that dropped nothing: the entry check it was
+ * read with, the stored text and the entries, as stored and as read. The same check of the same
+ * text keeps the same entries, so while the stored text is still that text (a write of any window
+ * changes it) a read gives them again with no second parse and check of every entry: a put of the
+ * settings with 10,000 extra-income records, and the run it starts, read the 0.8 MB list it wrote
+ * from here. The entries are never changed once listed (a rebase or a removal makes a new list).
  */
-let lastRead: { read: unknown; text: string; keys: string[] } | undefined;
+let lastRead: { read: unknown; text: string; stored: OutboxEntry[]; kept: OutboxEntry[] } | undefined;
 
 /**
  * The outbox of `owner` (empty for the signed-out user) in the device's storage; it holds nothing
@@ -92,6 +94,10 @@ export function createOutbox<E extends OutboxEntry>(
   /** The stored entries that are kept, each as stored and as read. */
   function readList(): { stored: OutboxEntry[]; kept: E[] } {
     const text = store.text?.(storageKey);
+    const known = lastRead;
+    if (known?.read === read && typeof text === 'string' && text === known.text) {
+      return { stored: [...known.stored], kept: [...(known.kept as E[])] };
+    }
     const value = text === undefined ? store.get(storageKey) : parseStoredText(storageKey, text);
     const stored: OutboxEntry[] = [];
     const kept: E[] = [];
@@ -103,7 +109,7 @@ export function createOutbox<E extends OutboxEntry>(
       kept.push(entry);
     }
     if (stored.length < value.length) dropUnreadable(stored);
-    else if (typeof text === 'string') lastRead = { read, text, keys: kept.map((entry) => entry.key) };
+    else if (typeof text === 'string') lastRead = { read, text, stored, kept };
     return { stored, kept };
   }
 
@@ -129,7 +135,12 @@ export function createOutbox<E extends OutboxEntry>(
         ? previous.revision
         : 0;
     const entry: OutboxEntry = { key, revision: Math.max(Date.now(), previousRevision + 1), payload };
-    store.set(storageKey, [...list.filter((item) => item.key !== key), entry]);
+    const written = [...list.filter((item) => item.key !== key), entry];
+    const text = jsonText(written) as string;
+    store.setText(storageKey, text);
+    // The list as a read of the text would give it, kept for the next read (the run this put starts).
+    const readEntry = read(entry);
+    if (readEntry) lastRead = { read, text, stored: written, kept: [...kept.filter((item) => item.key !== key), readEntry] };
     return entry;
   }
 
@@ -162,10 +173,6 @@ export function createOutbox<E extends OutboxEntry>(
   }
 
   function holds(key: string): boolean {
-    const known = lastRead;
-    if (known?.read === read && store.text?.(storageKey) === known.text) {
-      return known.keys.includes(key);
-    }
     return readList().kept.some((entry) => entry.key === key);
   }
 

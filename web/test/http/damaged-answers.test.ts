@@ -21,7 +21,7 @@ import {
   userLabel,
 } from '../../src/sync';
 import { submitSignIn } from '../../src/ui/frame/sign-in-actions';
-import { SignInForm } from '../../src/ui/frame/sign-in-form.svelte';
+import { createSignInForm, type SignInForm } from '../../src/ui/frame/sign-in-form.svelte';
 import {
   clearFaults,
   createAccount,
@@ -210,7 +210,7 @@ describe('a sign-in while the session check of the old token waits for its answe
 
     await forgetSmsSends();
     await raw('POST', '/api/sms/send', { body: { phone: next.phone, purpose: 'login' } });
-    const form = new SignInForm();
+    const form = createSignInForm();
     form.phone = next.phone;
     form.code = await lastCode(next.phone);
     await submitSignIn(form);

@@ -18,7 +18,7 @@ import {
   userLabel,
 } from '../../src/sync';
 import { askForCode, closeSignIn, stopCountdown, submitSignIn } from '../../src/ui/frame/sign-in-actions';
-import { SignInForm } from '../../src/ui/frame/sign-in-form.svelte';
+import { createSignInForm, type SignInForm } from '../../src/ui/frame/sign-in-form.svelte';
 import {
   clearFaults,
   createAccount,
@@ -41,7 +41,7 @@ let form: SignInForm;
 beforeEach(async () => {
   await freshDevice();
   if (form) stopCountdown(form);
-  form = new SignInForm();
+  form = createSignInForm();
 });
 afterEach(clearFaults);
 

@@ -5,31 +5,46 @@
 
 export type SignInStep = 'phone' | 'code';
 
-export class SignInForm {
+export interface SignInForm {
   /** Whether the dialog is shown. */
-  shown = $state(false);
+  shown: boolean;
   /** The phone field's text, as typed. */
-  phone = $state('');
+  phone: string;
   /** The code field's text, as typed. */
-  code = $state('');
-  step = $state<SignInStep>('phone');
+  code: string;
+  step: SignInStep;
   /** True while a code request runs. */
-  sending = $state(false);
+  sending: boolean;
   /** True while a sign-in request runs. */
-  signingIn = $state(false);
+  signingIn: boolean;
   /** Seconds until another code may be asked for. */
-  countdown = $state(0);
+  countdown: number;
   /** The error line; empty hides it. */
-  error = $state('');
-
+  error: string;
   /** Shows the phone step; the fields keep their last texts. */
-  open(): void {
-    this.step = 'phone';
-    this.error = '';
-    this.countdown = 0;
-    this.shown = true;
-  }
+  open(): void;
+}
+
+/** A sign-in dialog's state, closed, with empty fields; each member is observed on its own. */
+export function createSignInForm(): SignInForm {
+  const form: SignInForm = $state({
+    shown: false,
+    phone: '',
+    code: '',
+    step: 'phone',
+    sending: false,
+    signingIn: false,
+    countdown: 0,
+    error: '',
+    open() {
+      form.step = 'phone';
+      form.error = '';
+      form.countdown = 0;
+      form.shown = true;
+    },
+  });
+  return form;
 }
 
 /** The page's one sign-in dialog, opened from the sign-in bar and drawn by the frame. */
-export const signInForm = new SignInForm();
+export const signInForm = createSignInForm();

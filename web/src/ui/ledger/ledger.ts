@@ -7,6 +7,47 @@ export function sortLedger(items: readonly ExtraIncomeItem[] | undefined): Extra
   return [...(items ?? [])].sort((a, b) => (a.date < b.date ? 1 : a.date > b.date ? -1 : 0));
 }
 
+/** Where a record of the date goes in a list in display order: after every record of that date or later. */
+function placeOf(order: readonly ExtraIncomeItem[], date: string): number {
+  let low = 0;
+  let high = order.length;
+  while (low < high) {
+    const middle = (low + high) >>> 1;
+    if (order[middle].date < date) high = middle;
+    else low = middle + 1;
+  }
+  return low;
+}
+
+function extends_(items: readonly ExtraIncomeItem[], earlier: readonly ExtraIncomeItem[]): boolean {
+  if (items.length < earlier.length) return false;
+  for (let i = 0; i < earlier.length; i++) if (items[i] !== earlier[i]) return false;
+  return true;
+}
+
+/**
+ * The display order of a ledger as it changes (`sortLedger`'s): records appended to the list
+ * ordered last take their places in that order, so an add on 10,000 records sorts none of them
+ * again; any other change sorts the list afresh.
+ */
+export function createLedgerOrder(): (items: readonly ExtraIncomeItem[] | undefined) => ExtraIncomeItem[] {
+  let last: readonly ExtraIncomeItem[] = [];
+  let lastOrder: ExtraIncomeItem[] = [];
+  return (items = []) => {
+    let order: ExtraIncomeItem[];
+    if (extends_(items, last)) {
+      order = [...lastOrder];
+      // Appended last, a record follows the stored records of its date.
+      for (let i = last.length; i < items.length; i++) order.splice(placeOf(order, items[i].date), 0, items[i]);
+    } else {
+      order = sortLedger(items);
+    }
+    last = items;
+    lastOrder = order;
+    return order;
+  };
+}
+
 /** Sum of every record's amount, of every month; an amount that is not a number counts 0. */
 export function ledgerTotal(items: readonly ExtraIncomeItem[] | undefined): number {
   let total = 0;

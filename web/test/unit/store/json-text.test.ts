@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import fc from 'fast-check';
-import { jsonText } from '../../../src/store/json-text';
+import { jsonText, keepTurnText as jsonTextKeep } from '../../../src/store/json-text';
 import { DEEP_CASES, deepText, deepValue } from '../../deep-values';
 
 class Point {
@@ -60,5 +60,48 @@ describe('jsonText', () => {
     while (last.length > 0) last = last[0] as unknown[];
     last.push(1n);
     expect(() => jsonText(deepBigint)).toThrow(TypeError);
+  });
+});
+
+describe('texts kept for the turn', () => {
+  const settings = { monthlySalary: 9000, extraIncome: [{ id: '1', amount: 5, note: '提成', date: '2025-03-08' }] };
+
+  it.each<[string, (held: object) => unknown]>([
+    ['the value itself', (held) => held],
+    ['a member of a list', (held) => [1, held, null]],
+    ['inside an outbox entry', (held) => [{ key: 'settings', revision: 5, payload: { settings: held, baseRevision: 'r1' } }]],
+    ['inside a request body, beside members JSON leaves out', (held) => ({ settings: held, skipped: undefined, modifiedAt: 7 })],
+  ])('are taken where a value holds the kept one: %s', async (_name, holding) => {
+    const held = { ...settings };
+    const value = holding(held);
+    const expected = JSON.stringify(value);
+    // A marker in place of the real text shows that the kept text is the one written.
+    jsonTextKeep(held, '"KEPT"');
+    expect(jsonText(value)).toBe(expected.replace(JSON.stringify(held), '"KEPT"'));
+    // Indented texts (the export) never take it.
+    expect(jsonText(value, 2)).toBe(JSON.stringify(value, null, 2));
+    // Once the turn is over, the value is written afresh.
+    await Promise.resolve();
+    expect(jsonText(value)).toBe(expected);
+  });
+
+  it('are not taken below the levels looked at, nor for a value not kept, and change nothing else', () => {
+    const held = { ...settings };
+    jsonTextKeep(held, '"KEPT"');
+    const deep = { a: { b: { c: { d: held } } } };
+    expect(jsonText(deep)).toBe(JSON.stringify(deep));
+    // While a text is kept, every value is still written as JSON writes it.
+    fc.assert(
+      fc.property(fc.jsonValue(), (value) => {
+        expect(jsonText([value, { value }])).toBe(JSON.stringify([value, { value }]));
+      }),
+      { numRuns: 100 },
+    );
+    expect(jsonText({ at: new Date(Date.UTC(2025, 2, 1)), n: Object(1), list: [undefined] })).toBe(
+      JSON.stringify({ at: new Date(Date.UTC(2025, 2, 1)), n: Object(1), list: [undefined] }),
+    );
+    const cycle: Record<string, unknown> = {};
+    cycle.self = cycle;
+    expect(() => jsonText(cycle)).toThrow(TypeError);
   });
 });

@@ -107,8 +107,9 @@ describe('putAfter', () => {
       return 11;
     });
     expect(given).toEqual([{ key: 'A', revision: 3, payload: 1, seen: true }, undefined]);
-    // One check of each stored entry per call, the item that can never be sent dropped by the first.
-    expect(checked).toEqual(['A', 'B', 'B', 'A']);
+    // One check of each stored entry, the item that can never be sent dropped by the first call,
+    // and one of each entry put; the second call reads the list the first wrote without a check.
+    expect(checked).toEqual(['A', 'B', 'A', 'C']);
     expect(store.get('sync_outbox:u1')).toEqual([
       { key: 'B', revision: 4, payload: 2 },
       { key: 'A', revision: T, payload: 10 },
@@ -487,5 +488,52 @@ describe('settle', () => {
       return true;
     });
     expect(outbox.entries()).toEqual(before);
+  });
+});
+
+describe('the list a put wrote', () => {
+  const day: OutboxEntry = { key: 'work:2025-03-10', revision: 6, payload: { minutes: 480 } };
+
+  function parsesOf(run: () => void): number {
+    const parse = vi.spyOn(JSON, 'parse');
+    try {
+      run();
+      return parse.mock.calls.length;
+    } finally {
+      parse.mockRestore();
+    }
+  }
+
+  it.each<[string, ((store: MemoryStore) => void) | null, number]>([
+    ['is read again without a parse, as a parse of its text gives it', null, 0],
+    ['is parsed again once another window wrote the list', (store) => store.texts.set('sync_outbox:u1', JSON.stringify([day])), 1],
+  ])('%s', (_name, otherWindow, parses) => {
+    const store = freshDevice({ 'sync_outbox:u1': [day] });
+    const read = (entry: OutboxEntry) => ({ ...entry, seen: true });
+    createOutbox('u1', read).put('settings', { settings: { monthlySalary: 1 } });
+    otherWindow?.(store);
+    let entries: OutboxEntry[] = [];
+    expect(parsesOf(() => (entries = createOutbox('u1', read).entries()))).toBe(parses);
+    const asStored = (JSON.parse(store.texts.get('sync_outbox:u1')!) as OutboxEntry[]).map(read);
+    expect(entries).toEqual(asStored);
+  });
+
+  it('is not taken for a put storage refused: the stored list is read as it is', () => {
+    const store = freshDevice({ 'sync_outbox:u1': [day] });
+    const outbox = createOutbox('u1');
+    expect(outbox.entries()).toEqual([day]);
+    store.failKey = 'sync_outbox:u1';
+    expect(() => outbox.put('settings', { settings: {} })).toThrow('quota exceeded');
+    store.failKey = null;
+    expect(createOutbox('u1').entries()).toEqual([day]);
+    expect(outbox.holds('settings')).toBe(false);
+  });
+
+  it('gives lists the caller may change without changing the next read', () => {
+    freshDevice();
+    const outbox = createOutbox('u1');
+    outbox.put('settings', { a: 1 });
+    outbox.entries().pop();
+    expect(keysOf(outbox.entries())).toEqual(['settings']);
   });
 });

@@ -93,10 +93,10 @@ describe('a queued settings change', () => {
   }
 
   test.each<[string, boolean, (() => Response | Promise<Response>) | null, number, unknown, unknown[]]>([
-    ['without a token: the write, then the check that it stayed', false, null, 2, 'PENDING_SYNC', ['settings']],
-    ['with a send that fails: the write and the start of the run; the run wrote nothing', true, () => Promise.reject(new TypeError('offline')), 2, 'PENDING_SYNC', ['settings']],
-    ['with an accepted send: the write, the start of the run, the settling, the check', true, () => new Response(okAnswer(null, { revision: 'r8', applied: true }).body), 4, null, []],
-  ])('is read in full once per step %s', async (_name, token, answer, parses, code, left) => {
+    ['without a token: the write; the check that it stayed reads the list the write left', false, null, 1, 'PENDING_SYNC', ['settings']],
+    ['with a send that fails: the write; the run and the check read the list it left, as the run wrote nothing', true, () => Promise.reject(new TypeError('offline')), 1, 'PENDING_SYNC', ['settings']],
+    ['with an accepted send: the write (the run and the settling read the list it left), then the check of the list the settling wrote', true, () => new Response(okAnswer(null, { revision: 'r8', applied: true }).body), 2, null, []],
+  ])('is parsed only where another text was stored: %s', async (_name, token, answer, parses, code, left) => {
     signIn(token);
     const bodies: unknown[] = [];
     vi.stubGlobal('fetch', (_url: string, init: RequestInit) => {

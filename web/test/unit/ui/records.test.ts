@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { daysInMonth } from '../../../src/engine';
-import { firstWeekdayOfMonth, ledgerTotal, makeExtraIncomeItem, pickerLabel, sortLedger } from '../../../src/ui/ledger/ledger';
+import { createLedgerOrder, firstWeekdayOfMonth, ledgerTotal, makeExtraIncomeItem, pickerLabel, sortLedger } from '../../../src/ui/ledger/ledger';
 import { focusAfterDeletion, occurrenceKeys, readPositiveAmount } from '../../../src/ui/shared/record-list';
 import { cleanWishName, isWishItem } from '../../../src/store/wish';
 import { hoursText, priceText } from '../../../src/ui/wishlist/wishes';
@@ -26,6 +26,38 @@ describe('ledger order and total', () => {
   it('sorts latest date first and keeps the stored order of equal dates', () => {
     const sorted = sortLedger([item('a', '2025-03-08'), item('b', '2025-04-01'), item('c', '2025-03-08'), item('d', '2024-12-31')]);
     expect(sorted.map((r) => r.id)).toEqual(['b', 'a', 'c', 'd']);
+  });
+
+  it('keeps the order of a ledger that grows, shrinks or changes as a sort of each list gives it', () => {
+    const dates = ['2025-03-08', '2025-04-01', '2025-03-08', '2024-12-31', '2025-04-01', '2026-01-01', '2024-12-31', '2025-03-08'];
+    const start = dates.slice(0, 4).map((date, i) => item(String(i), date));
+    const more = dates.slice(4).map((date, i) => item(String(i + 4), date));
+    // Each step is the next list the screen is given: appends of one and of several records, on
+    // every date already held and before and after all of them, then a delete and a replacement.
+    const steps = [
+      start,
+      [...start, more[0]],
+      [...start, more[0], more[1], more[2]],
+      [...start, more[0], more[1], more[2], more[3]],
+      [...start, more[0], more[2], more[3]],
+      [...start, more[0], more[2], more[3], item('8', '2023-01-01')],
+      [item('9', '2025-03-08'), ...start.slice(1)],
+      [],
+      [item('10', '2025-03-08')],
+    ];
+    const order = createLedgerOrder();
+    for (const list of steps) {
+      expect(order(list).map((r) => r.id)).toEqual(sortLedger(list).map((r) => r.id));
+    }
+    expect(order(undefined)).toEqual([]);
+  });
+
+  it('never changes the order it gave before', () => {
+    const order = createLedgerOrder();
+    const list = [item('a', '2025-03-08')];
+    const first = order(list);
+    order([...list, item('b', '2026-01-01')]);
+    expect(first.map((r) => r.id)).toEqual(['a']);
   });
 
   it('totals every month and counts non-numbers as 0', () => {

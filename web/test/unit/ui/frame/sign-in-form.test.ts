@@ -3,7 +3,7 @@
 // the sign-in, and a dialog that stays while a request runs.
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { askForCode, closeSignIn, stopCountdown, submitSignIn } from '../../../../src/ui/frame/sign-in-actions';
-import { SignInForm } from '../../../../src/ui/frame/sign-in-form.svelte';
+import { createSignInForm, type SignInForm } from '../../../../src/ui/frame/sign-in-form.svelte';
 import type { MemoryStore } from '../../memory-store';
 import { freshDevice } from '../../sync/device';
 import { fakeFetch, okAnswer } from '../../sync/fake-fetch';
@@ -13,7 +13,7 @@ let form: SignInForm;
 
 beforeEach(() => {
   store = freshDevice();
-  form = new SignInForm();
+  form = createSignInForm();
 });
 afterEach(() => {
   stopCountdown(form);

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
-// What an add costs on a long ledger: the settings with the new record are checked and stored
-// once, and the list is sorted once.
+// What an add costs on a long ledger: the new record is checked on its own, the settings are
+// written once and never read back, and the list takes the record without a new sort. Signed in,
+// the one text of the settings is also the one the outbox and the request hold.
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { flushSync, mount, unmount } from 'svelte';
 import '../no-layout';
@@ -43,21 +44,64 @@ beforeAll(() => {
   localStorage.setItem('salary_params', JSON.stringify({ extraIncome }));
 });
 
-/** The store connected to local storage, as the page's entry connects it before the screens. */
-async function startStore(): Promise<void> {
+/** The store connected to local storage, as the page's entry connects it before the screens (signed in: with the sync layer). */
+async function startStore(signedIn: boolean): Promise<void> {
   const store = await import('../../../../src/store');
   const { localStore } = await import('../../../../src/store/local-store');
-  store.startStore(localStore);
+  if (!signedIn) {
+    store.startStore(localStore);
+    return;
+  }
+  const sync = await import('../../../../src/sync');
+  sync.startSync(store.startStore(localStore, sync));
 }
 
 afterEach(() => {
   if (component) unmount(component);
   component = null;
+  localStorage.removeItem('data_owner_uid');
+  localStorage.removeItem('veltrim_token');
+  globalThis.fetch = realFetch;
 });
 
+const realFetch = globalThis.fetch;
+
+/** Texts of the size of the whole settings record, by what made them. */
+function spyOnWholeTexts() {
+  const whole = (text: unknown) => typeof text === 'string' && text.length > 50_000;
+  const written: number[] = [];
+  const parsed: number[] = [];
+  const stringify = vi.spyOn(JSON, 'stringify');
+  const parse = vi.spyOn(JSON, 'parse');
+  return {
+    written,
+    parsed,
+    stop() {
+      for (const result of stringify.mock.results) if (whole(result.value)) written.push(result.value.length);
+      for (const [text] of parse.mock.calls) if (whole(text)) parsed.push(text.length);
+      stringify.mockRestore();
+      parse.mockRestore();
+    },
+  };
+}
+
 describe('an add on a long ledger', () => {
-  it('checks the whole settings once, stores them once and sorts the list once', async () => {
-    await startStore();
+  it.each([
+    ['signed out', false],
+    ['signed in', true],
+  ])('%s: checks only the new record, writes the settings once and sorts nothing', async (_name, signedIn) => {
+    const records = JSON.parse(localStorage.getItem('salary_params')!) as { extraIncome: unknown[] };
+    localStorage.setItem('salary_params', JSON.stringify({ extraIncome: records.extraIncome.slice(0, RECORDS) }));
+    const bodies: unknown[] = [];
+    if (signedIn) {
+      localStorage.setItem('data_owner_uid', 'u1');
+      localStorage.setItem('veltrim_token', 'tok');
+      globalThis.fetch = (_url: string | URL | Request, init?: RequestInit) => {
+        bodies.push(init?.body);
+        return Promise.reject(new TypeError('offline'));
+      };
+    }
+    await startStore(signedIn);
     const { default: LedgerView } = await import('../../../../src/ui/ledger/LedgerView.svelte');
     const host = document.createElement('div');
     document.body.appendChild(host);
@@ -73,26 +117,47 @@ describe('an add on a long ledger', () => {
     flushSync();
 
     const writes: string[] = [];
+    const reads: string[] = [];
     const realSet = Storage.prototype.setItem;
+    const realGet = Storage.prototype.getItem;
     Storage.prototype.setItem = function (key: string, value: string) {
       writes.push(key);
       realSet.call(this, key, value);
     };
+    Storage.prototype.getItem = function (key: string) {
+      reads.push(key);
+      return realGet.call(this, key);
+    };
     calls.validated.length = 0;
     calls.sorted = 0;
+    const texts = spyOnWholeTexts();
     try {
       host.querySelector<HTMLButtonElement>('.confirm-button')!.click();
       flushSync();
     } finally {
+      texts.stop();
       Storage.prototype.setItem = realSet;
+      Storage.prototype.getItem = realGet;
     }
 
-    const stored = JSON.parse(localStorage.getItem('salary_params')!) as { extraIncome: unknown[] };
+    const settingsText = localStorage.getItem('salary_params')!;
+    const stored = JSON.parse(settingsText) as { extraIncome: unknown[] };
     expect(stored.extraIncome).toHaveLength(RECORDS + 1);
     expect(writes.filter((key) => key === 'salary_params')).toHaveLength(1);
-    expect(calls.validated.filter((length) => length > 1)).toEqual([RECORDS + 1]);
-    expect(calls.sorted).toBe(1);
+    expect(reads.filter((key) => key === 'salary_params')).toHaveLength(0);
+    // The whole record: written once and parsed never; the screen and the store check none of it
+    // but the new record (the outbox's own check of an entry it takes is the sync layer's).
+    expect(texts.written).toEqual([settingsText.length]);
+    expect(texts.parsed).toEqual([]);
+    expect(calls.validated.filter((length) => length > 1)).toEqual([]);
+    expect(calls.sorted).toBe(0);
     // The new record is today's, so it heads the list.
     expect(host.querySelector('.record-date')!.textContent).toBe((stored.extraIncome[RECORDS] as { date: string }).date);
+    if (signedIn) {
+      const outbox = localStorage.getItem('sync_outbox:u1')!;
+      expect(outbox).toContain(`"payload":{"settings":${settingsText}`);
+      expect(bodies).toHaveLength(1);
+      expect(await (bodies[0] as Blob).text()).toContain(`{"settings":${settingsText}`);
+    }
   });
 });
