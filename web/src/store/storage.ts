@@ -18,7 +18,7 @@ import { MANUAL_WORK_HISTORY_KEY, PARAMS_RECOVERY_BACKUP_KEY, STORAGE_KEYS } fro
 import type { KeyValueStore } from './local-store';
 import { jsonCopy } from './json-copy';
 import { jsonText, keepTurnText } from './json-text';
-import { isWorkLogEntry, readableWorkLog, sanitizeParams, toSettings, validateParams } from './validate';
+import { isWorkLogEntry, noteStoredSettings, readableWorkLog, sanitizeParams, toSettings, validateParams } from './validate';
 
 /** The slacking state. */
 export interface FishingState {
@@ -122,6 +122,7 @@ export function createStorageService(store: KeyValueStore, options: StorageServi
     const text = jsonText(toStore);
     if (text !== undefined) keepTurnText(toStore, text);
     store.set(STORAGE_KEYS.SALARY_PARAMS, toStore);
+    noteStoredSettings(toStore);
     return toStore;
   }
 
@@ -136,6 +137,7 @@ export function createStorageService(store: KeyValueStore, options: StorageServi
     if (!isRecord(stored)) return jsonCopy(toStore);
     const text = jsonText(toStore);
     if (text !== undefined) keepTurnText(stored, text);
+    noteStoredSettings(stored);
     return stored as unknown as SalaryParams;
   }
 

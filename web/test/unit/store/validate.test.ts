@@ -16,6 +16,7 @@ import {
   isValidDateKey,
   isValidExtraIncome,
   isWorkLogEntry,
+  noteStoredSettings,
   parseTimeToMinutes,
   readableWorkLog,
   sanitizeParams,
@@ -430,6 +431,20 @@ describe('settings from outside the device', () => {
     ['a damaged extra-income item', record({ extraIncome: [{ id: 1 }] }), false],
   ])('%s: %s', (_name, value, expected) => {
     expect(isSettingsRecord(value)).toBe(expected);
+  });
+
+  it('takes settings stored this turn without checking their rules again, and only this turn', async () => {
+    // A record the rules refuse shows that its rules were not looked at again.
+    const stored = record({ monthlySalary: -1 });
+    const deepExtra = record({ monthlySalary: -1, extra: deepValue('objects', MAX_RECORD_DEPTH + 5) });
+    noteStoredSettings(stored);
+    noteStoredSettings(deepExtra);
+    expect(isSettingsRecord(stored)).toBe(true);
+    expect(isSettingsRecord({ ...stored })).toBe(false);
+    // What is not a field is still judged: it is sent as it is.
+    expect(isSettingsRecord(deepExtra)).toBe(false);
+    await Promise.resolve();
+    expect(isSettingsRecord(stored)).toBe(false);
   });
 });
 
