@@ -105,9 +105,13 @@ const char* const kPrelude = R"JS(
   const stored = () => {
     const read = (key) => JSON.parse(localStorage.getItem(key) ?? 'null');
     const params = read('salary_params') ?? {};
+    // Today is left out of the worked days: during working hours the home screen samples it on
+    // its own, at whichever start the disk has room for it.
+    const now = new Date();
+    const today = [now.getFullYear(), now.getMonth() + 1, now.getDate()].map((n) => String(n).padStart(2, '0')).join('-');
     // [pay, ledger amounts, wish names, worked days]
     return [params.monthlySalary ?? null, (params.extraIncome ?? []).map((i) => i.amount),
-            (read('wishlist') ?? []).map((w) => w.name), Object.keys(read('work_log') ?? {})];
+            (read('wishlist') ?? []).map((w) => w.name), Object.keys(read('work_log') ?? {}).filter((day) => day !== today)];
   };
   await until(() => document.querySelector('.tab-bar'), 'tab bar');
 )JS";
