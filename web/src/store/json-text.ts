@@ -113,17 +113,18 @@ function writeIteratively(root: unknown, spaces: number, kept?: WeakMap<object, 
   return text;
 }
 
-// The texts of values written in this turn of the event loop. A settings record with 10,000
-// extra-income records is 0.8 MB of JSON: an action writes it to storage, and before the turn ends
-// the sync layer writes it again inside the outbox's list and sends it inside its request. Each of
-// those texts takes the one written first. The texts are forgotten when the turn's synchronous
-// work is over, so a value changed later is written afresh.
+// The settings the storage service stored in this turn of the event loop, after their check, by
+// the JSON text it wrote. A settings record with 10,000 extra-income records is 0.8 MB of JSON: an
+// action writes it to storage, and before the turn ends the sync layer writes it again inside the
+// outbox's list, checks it as an entry of that list and sends it inside its request. The texts
+// take the one written first, and the check takes the record as checked. Both are forgotten when
+// the turn's synchronous work is over, so a value changed later is written and checked afresh.
 let turnTexts: WeakMap<object, string> | null = null;
 
 /** Levels of a value, from the top, at which the text of a member written in this turn is taken. */
 const REUSED_LEVELS = 3;
 
-/** Keeps the text just written of a value for the other texts written in this turn that hold it. */
+/** Keeps the text of settings just stored after their check; only the storage service keeps texts. */
 export function keepTurnText(value: object, text: string): void {
   if (turnTexts === null) {
     turnTexts = new WeakMap();
@@ -132,6 +133,11 @@ export function keepTurnText(value: object, text: string): void {
     });
   }
   turnTexts.set(value, text);
+}
+
+/** True for settings the storage service stored this turn, after their check. */
+export function isStoredThisTurn(value: object): boolean {
+  return turnTexts?.has(value) === true;
 }
 
 /** The compact text: the engine's own whenever its recursion suffices, else written level by level. */

@@ -18,7 +18,7 @@ import { MANUAL_WORK_HISTORY_KEY, PARAMS_RECOVERY_BACKUP_KEY, STORAGE_KEYS } fro
 import type { KeyValueStore } from './local-store';
 import { jsonCopy } from './json-copy';
 import { jsonText, keepTurnText } from './json-text';
-import { isWorkLogEntry, noteStoredSettings, readableWorkLog, sanitizeParams, toSettings, validateParams } from './validate';
+import { isWorkLogEntry, readableWorkLog, sanitizeParams, toSettings, validateParams } from './validate';
 
 /** The slacking state. */
 export interface FishingState {
@@ -112,32 +112,32 @@ export function createStorageService(store: KeyValueStore, options: StorageServi
     return repaired;
   }
 
-  /** Stores the settings as they are kept: overtime paid at an hourly rate of 0 is off. */
-  function writeParams(record: SalaryParams): SalaryParams {
+  /**
+   * Stores the settings as they are kept (overtime paid at an hourly rate of 0 is off) and gives
+   * them with the text written. The outbox's entry and the request to the service, written in this
+   * turn, take that text.
+   */
+  function writeParams(record: SalaryParams): { toStore: SalaryParams; text: string | undefined } {
     const toStore: SalaryParams = {
       ...record,
       isOvertime: record.isOvertime === true && (record.overtimeType !== 'hour' || record.overtimeHourly > 0),
     };
-    // The outbox's entry and the request to the service, written in this turn, take this text.
     const text = jsonText(toStore);
     if (text !== undefined) keepTurnText(toStore, text);
     store.set(STORAGE_KEYS.SALARY_PARAMS, toStore);
-    noteStoredSettings(toStore);
-    return toStore;
+    return { toStore, text };
   }
 
   function saveParams(record: SalaryParams): SalaryParams {
     const message = validateParams(record);
     if (message !== null) throw new RangeError(message);
-    const toStore = writeParams(record);
+    const { toStore, text } = writeParams(record);
     // Give back what a later read finds, not the caller's object: that read itself. Parsing the
     // stored text is native work, where a walk over 10,000 extra-income records is not. Its text
     // is the one just written.
     const stored = store.get(STORAGE_KEYS.SALARY_PARAMS);
     if (!isRecord(stored)) return jsonCopy(toStore);
-    const text = jsonText(toStore);
     if (text !== undefined) keepTurnText(stored, text);
-    noteStoredSettings(stored);
     return stored as unknown as SalaryParams;
   }
 
@@ -219,7 +219,7 @@ export function createStorageService(store: KeyValueStore, options: StorageServi
   return {
     getParams,
     saveParams,
-    storeCheckedParams: writeParams,
+    storeCheckedParams: (record) => writeParams(record).toStore,
     resetParams,
     getFishingState,
     setFishing,

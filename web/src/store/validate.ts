@@ -20,6 +20,7 @@ import {
   type Settings,
 } from '../engine';
 import { jsonCopy } from './json-copy';
+import { isStoredThisTurn } from './json-text';
 
 /** Most rest days a settings record may list. */
 export const MAX_REST_DATES = 3660;
@@ -319,22 +320,6 @@ export function validateParams(record: unknown): string | null {
   return firstRefusal(p, STEPS_AFTER_ORDER);
 }
 
-// Settings the storage service stored after their check in this turn of the event loop. The sync
-// layer checks the settings it queues, which are among them, and takes them without a second walk
-// over 10,000 extra-income records. Forgotten once the turn's synchronous work is over.
-let storedThisTurn: WeakSet<object> | null = null;
-
-/** Notes settings the storage service stored, after their check, in this turn. */
-export function noteStoredSettings(record: object): void {
-  if (storedThisTurn === null) {
-    storedThisTurn = new WeakSet();
-    queueMicrotask(() => {
-      storedThisTurn = null;
-    });
-  }
-  storedThisTurn.add(record);
-}
-
 /**
  * True for settings that come from outside this device (the service's answers, queued changes):
  * a JSON object with at least one settings field that passes every rule once the fields it lacks
@@ -349,7 +334,7 @@ export function isSettingsRecord(value: unknown): boolean {
   // The fields are judged by the rules; a member the rules do not look at is sent all the same.
   if (!names.every((name) => hasOwn(FIELD_RULES, name) || nestsWithin(value[name]))) return false;
   // Settings stored this turn passed every rule on the way in.
-  return storedThisTurn?.has(value) === true || validateParams({ ...DEFAULT_PARAMS, ...value }) === null;
+  return isStoredThisTurn(value) || validateParams({ ...DEFAULT_PARAMS, ...value }) === null;
 }
 
 function copyFields(defaults: SalaryParams): JsonRecord {

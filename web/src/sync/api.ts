@@ -100,8 +100,8 @@ export async function apiRequest<T = unknown>(method: string, path: string, body
   try {
     let response: Response;
     try {
-      // The settings just written keep their text for this turn: the body takes it.
       const init: RequestInit = { method, headers, signal: controller.signal };
+      // Settings stored this turn are sent as the text written: the body takes it.
       const text = body === undefined ? undefined : jsonText(body);
       if (text !== undefined) init.body = text.length < BLOB_BODY_FROM ? text : new Blob([text]);
       response = await fetch(API_BASE_URL + path, init);

@@ -25,17 +25,20 @@ function extends_(items: readonly ExtraIncomeItem[], earlier: readonly ExtraInco
   return true;
 }
 
+/** Most records appended at once that take their places one by one; more are sorted with the rest. */
+const PLACED_ONE_BY_ONE = 8;
+
 /**
- * The display order of a ledger as it changes (`sortLedger`'s): records appended to the list
- * ordered last take their places in that order, so an add on 10,000 records sorts none of them
- * again; any other change sorts the list afresh.
+ * The display order of a ledger as it changes (`sortLedger`'s): a few records appended to the
+ * list ordered last take their places in that order, so an add on 10,000 records sorts none of
+ * them again; the first list, and any other change, is sorted afresh.
  */
 export function createLedgerOrder(): (items: readonly ExtraIncomeItem[] | undefined) => ExtraIncomeItem[] {
   let last: readonly ExtraIncomeItem[] = [];
   let lastOrder: ExtraIncomeItem[] = [];
   return (items = []) => {
     let order: ExtraIncomeItem[];
-    if (extends_(items, last)) {
+    if (last.length > 0 && items.length - last.length <= PLACED_ONE_BY_ONE && extends_(items, last)) {
       order = [...lastOrder];
       // Appended last, a record follows the stored records of its date.
       for (let i = last.length; i < items.length; i++) order.splice(placeOf(order, items[i].date), 0, items[i]);

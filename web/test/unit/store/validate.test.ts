@@ -10,13 +10,13 @@ import {
   type Settings,
 } from '../../../src/engine';
 import { isWishItem } from '../../../src/store/wish';
+import { keepTurnText } from '../../../src/store/json-text';
 import { DEEP_CASES, deepValue } from '../../deep-values';
 import {
   isSettingsRecord,
   isValidDateKey,
   isValidExtraIncome,
   isWorkLogEntry,
-  noteStoredSettings,
   parseTimeToMinutes,
   readableWorkLog,
   sanitizeParams,
@@ -437,8 +437,8 @@ describe('settings from outside the device', () => {
     // A record the rules refuse shows that its rules were not looked at again.
     const stored = record({ monthlySalary: -1 });
     const deepExtra = record({ monthlySalary: -1, extra: deepValue('objects', MAX_RECORD_DEPTH + 5) });
-    noteStoredSettings(stored);
-    noteStoredSettings(deepExtra);
+    keepTurnText(stored, JSON.stringify(stored));
+    keepTurnText(deepExtra, '{}');
     expect(isSettingsRecord(stored)).toBe(true);
     expect(isSettingsRecord({ ...stored })).toBe(false);
     // What is not a field is still judged: it is sent as it is.
